@@ -1,0 +1,129 @@
+#include "dblookupcombobox.h"
+
+#include "field.h"
+#include "handler.h"
+#include "table.h"
+
+#include <QSignalBlocker>
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setMaxVisibleItems(12);
+    m_data.onDataChange = [this] { showValue(); };
+    m_list.onDataChange = [this] { reloadList(); };
+    connect(this, &QComboBox::activated, this, [this](int index) { userChose(index); });
+}
+
+void TDBLookupComboBox::setDataField(const QString &name)
+{
+    m_data.setFieldName(name);
+    showValue();
+}
+
+void TDBLookupComboBox::setKeyField(const QString &name)
+{
+    m_list.setFieldName(name);
+    reloadList();
+}
+
+void TDBLookupComboBox::setListField(const QString &name)
+{
+    m_listField = name;
+    reloadList();
+}
+
+void TDBLookupComboBox::setDataSource(TDataSource *source)
+{
+    m_data.setDataSource(source);
+    showValue();
+}
+
+void TDBLookupComboBox::setListSource(TDataSource *source)
+{
+    m_list.setDataSource(source);
+    reloadList();
+}
+
+void TDBLookupComboBox::bindSources(const SourceResolver &resolve)
+{
+    setListSource(resolve(m_listSourceName));
+    if (!m_sourceName.isEmpty())
+        setDataSource(resolve(m_sourceName));
+}
+
+void TDBLookupComboBox::reloadList()
+{
+    // The list is read without moving the list table's cursor.
+    QStringList entries;
+    TTable *table = m_list.DataSet();
+    if (table && table->Active()) {
+        const TField *shown = table->FindField(m_listField.isEmpty() ? keyField() : m_listField);
+        if (shown) {
+            const int count = table->RecordCount();
+            entries.reserve(count);
+            for (int row = 0; row < count; ++row)
+                entries.append(shown->textOf(table->valueAt(row, shown->Index())));
+        }
+    }
+    QStringList current;
+    for (int i = 0; i < count(); ++i)
+        current.append(itemText(i));
+    if (current != entries) {
+        const QSignalBlocker blocker(this);
+        clear();
+        addItems(entries);
+    }
+    showValue();
+}
+
+void TDBLookupComboBox::showValue()
+{
+    if (const TField *field = m_data.Field())
+        m_keyValue = field->AsString();
+    else if (m_data.DataSource())
+        m_keyValue.clear();
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(m_keyValue.isEmpty() ? -1 : findText(m_keyValue, Qt::MatchExactly));
+}
+
+void TDBLookupComboBox::setKeyValue(const QString &value)
+{
+    m_keyValue = value;
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(value.isEmpty() ? -1 : findText(value, Qt::MatchExactly));
+}
+
+bool TDBLookupComboBox::choose(const QString &entry)
+{
+    const int index = findText(entry, Qt::MatchExactly);
+    if (index < 0)
+        return false;
+    {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(index);
+    }
+    userChose(index);
+    return true;
+}
+
+void TDBLookupComboBox::userChose(int index)
+{
+    if (index < 0)
+        return;
+    const QString entry = itemText(index);
+    const bool done = runHandler([&] {
+        // Choosing makes the entry the current record of the list table.
+        if (TTable *table = m_list.DataSet(); table && table->Active())
+            table->Locate(keyField(), entry);
+        m_keyValue = entry;
+        if (TField *field = m_data.Field()) {
+            if (!m_data.Edit())
+                return;
+            field->setAsString(entry);
+        }
+    });
+    showValue();
+    if (done && OnClick)
+        runHandler([this] { OnClick(*this); });
+}

@@ -7,13 +7,18 @@
 #include <QVariant>
 
 // Stands in for the user at every message box and file dialog: records each request and
-// answers it from a queue (an empty answer when the queue has run out).
+// answers it from a queue (an empty answer when the queue has run out). Progress bars are
+// recorded apart, and cancelled after `cancelProgressAfter` steps when it is set.
 class MessageRecorder
 {
 public:
     MessageRecorder()
     {
         Messages::setHook([this](const Messages::Request &request) {
+            if (request.kind == Messages::Request::Kind::Progress) {
+                progressTexts.append(request.text);
+                return cancelProgressAfter;
+            }
             requests.append(request);
             return answers.isEmpty() ? QVariant() : answers.takeFirst();
         });
@@ -39,6 +44,8 @@ public:
 
     QList<Messages::Request> requests;
     QVariantList answers;
+    QStringList progressTexts;
+    QVariant cancelProgressAfter;
 
 private:
     bool m_errorsExpected = false;

@@ -4,8 +4,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -36,6 +38,34 @@ inline QByteArray digest(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every record of the file's table in key order, field by field with each field's type: two
+// files with the same contents hold the same collection, whatever their pages look like.
+inline QStringList contents(const QString &path)
+{
+    QStringList rows;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql =
+        "SELECT * FROM \"" + QFileInfo(path).completeBaseName().toUtf8() + "\" ORDER BY rowid";
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList fields;
+            for (int column = 0; column < sqlite3_column_count(stmt); ++column)
+                fields.append(QString::number(sqlite3_column_type(stmt, column)) + u':' +
+                              QString::fromUtf8(reinterpret_cast<const char *>(
+                                  sqlite3_column_text(stmt, column))));
+            rows.append(fields.join(u'|'));
+        }
+    } else {
+        rows.append(QStringLiteral("unreadable: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
 }
 
 inline QMap<QString, QByteArray> folderDigests(const QString &folder)

@@ -1,8 +1,12 @@
 #include "backup.h"
 #include "dm.h"
+#include "tablefiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +49,26 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// A collection field by field: every table's records and every stamp picture's bytes.
+QMap<QString, QStringList> collectionIn(const QString &data, const QString &pictures)
+{
+    QMap<QString, QStringList> collection;
+    for (const QString &name : Backup::tableFiles())
+        collection.insert(name, TableFiles::contents(QDir(data).filePath(name)));
+    static const QRegularExpression stampPicture(u"^[0-9]+\\.jpg$"_s);
+    for (const QString &name : QDir(pictures).entryList(QDir::Files))
+        if (stampPicture.match(name).hasMatch())
+            collection.insert(
+                name,
+                {QString::fromLatin1(TableFiles::digest(QDir(pictures).filePath(name)).toHex())});
+    return collection;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestExchange : public QObject
@@ -57,6 +81,17 @@ private:
     const QDateTime m_now{QDate(2026, 12, 11), QTime(14, 5)};
 
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QMap<QString, QStringList> collection() const
+    {
+        return collectionIn(path(u"Data"_s), path(u"Billeder"_s));
+    }
+    Backup::Restored restore(const QString &backup, int minutesLater,
+                             const Backup::Progress &progress = {})
+    {
+        return Backup::restore(backup, path(u"Data"_s), path(u"Billeder"_s),
+                               path(u"Sikkerhedskopier"_s), m_now.addSecs(60 * minutesLater),
+                               progress);
+    }
 
 private Q_SLOTS:
     // A program folder with a collection of three stamps in two countries, two pictures and
@@ -183,6 +218,235 @@ private Q_SLOTS:
         sqlite3_close(locker);
         QCOMPARE(QDir(into).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    void aRestoreBringsBackTheBackupAndKeepsWhatItReplaces()
+    {
+        const QString into = path(u"Sikkerhedskopier"_s);
+        const Backup::Info saved =
+            Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, true, m_now);
+        const QMap<QString, QStringList> before = collection();
+        // The collection changes after the backup.
+        {
+            TDM dm;
+            dm.OpenTables();
+            dm.FrimTable->Append();
+            dm.FrimTableKatalog->setAsString(u"AFA 4"_s);
+            dm.FrimTable->Post();
+            dm.FrimTable->First();
+            dm.FrimTable->Edit();
+            dm.FrimTableMotiv->setAsString(u"Ændret"_s);
+            dm.FrimTable->Post();
+        }
+        QVERIFY(QFile::remove(path(u"Billeder/1.jpg"_s)));
+        writeFile(path(u"Billeder/2.jpg"_s), QByteArray(2500, 'd'));
+        writeFile(path(u"Billeder/3.jpg"_s), QByteArray(300, 'e'));
+        const QMap<QString, QStringList> changed = collection();
+        QVERIFY(changed != before);
+
+        const Backup::Restored restored = restore(saved.folder, 1);
+        QCOMPARE(collection(), before);
+        QCOMPARE(restored.restored.made, m_now);
+        QCOMPARE(restored.restored.stamps, 3);
+        QVERIFY(QFileInfo::exists(path(u"Billeder/Ingen.jpg"_s)));
+        // The collection as it was is a backup of its own, made by hand, so never rotated
+        // away; restoring it undoes the restore.
+        QVERIFY(!restored.previous.automatic);
+        QCOMPARE(restored.previous.stamps, 4);
+        QCOMPARE(Backup::list(into).size(), 2);
+        restore(restored.previous.folder, 2);
+        QCOMPARE(collection(), changed);
+        QCOMPARE(entriesOf(m_dir->path()),
+                 QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
+        TDM dm;
+        dm.OpenTables();
+        QCOMPARE(dm.FrimAllTable->RecordCount(), 4);
+    }
+
+    void aBackupThatIsNotWholeIsNotRestored_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("picture missing")
+            << u"Billeder/2.jpg"_s << u"remove"_s << u"Billeder/2.jpg is missing"_s;
+        QTest::newRow("table grown")
+            << u"Data/Tmb_Land.db"_s << u"grow"_s << u"Data/Tmb_Land.db has changed"_s;
+        QTest::newRow("table damaged")
+            << u"Data/Tmb_Mark.DB"_s << u"noise"_s << u"Tmb_Mark.DB does not read whole"_s;
+        QTest::newRow("no manifest")
+            << u"manifest.json"_s << u"remove"_s << u"is not a backup of Albumino"_s;
+    }
+
+    void aBackupThatIsNotWholeIsNotRestored()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        const Backup::Info saved = Backup::write(path(u"Data"_s), path(u"Billeder"_s),
+                                                 path(u"Sikkerhedskopier"_s), true, m_now);
+        writeFile(path(u"Billeder/3.jpg"_s), QByteArray(300, 'e'));
+        const QMap<QString, QStringList> before = collection();
+        QFile damaged(QDir(saved.folder).filePath(file));
+        if (damage == u"remove"_s) {
+            QVERIFY(damaged.remove());
+        } else {
+            // "grow" adds a page; "noise" overwrites the last page, keeping the size.
+            QVERIFY(damaged.open(QIODevice::ReadWrite));
+            QVERIFY(damaged.seek(damage == u"grow"_s ? damaged.size() : damaged.size() - 4096));
+            damaged.write(QByteArray(4096, '\x5a'));
+            damaged.close();
+        }
+        try {
+            restore(saved.folder, 1);
+            QFAIL("a damaged backup was restored");
+        } catch (const Backup::EBackupError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+        }
+        QCOMPARE(collection(), before);
+        QCOMPARE(entriesOf(m_dir->path()),
+                 QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
+    }
+
+    void cancellingLeavesNothingHalfMade_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("backupsLeft");
+        // The collection as it is takes 11 steps to back up (nine tables, two pictures); the
+        // restore's own copy follows.
+        QTest::newRow("while the collection is backed up") << 2 << 1;
+        QTest::newRow("while the backup is copied") << 13 << 2;
+    }
+
+    void cancellingLeavesNothingHalfMade()
+    {
+        QFETCH(int, steps);
+        QFETCH(int, backupsLeft);
+        const QString into = path(u"Sikkerhedskopier"_s);
+        const Backup::Info saved =
+            Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, true, m_now);
+        writeFile(path(u"Billeder/3.jpg"_s), QByteArray(300, 'e'));
+        const QMap<QString, QStringList> before = collection();
+        int told = 0;
+        QVERIFY_THROWS_EXCEPTION(Backup::Cancelled,
+                                 restore(saved.folder, 1, [&](int done, int total) {
+                                     told = total;
+                                     return done < steps;
+                                 }));
+        QCOMPARE(told, 12 + 11);
+        QCOMPARE(collection(), before);
+        QCOMPARE(entriesOf(m_dir->path()),
+                 QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
+        QCOMPARE(Backup::list(into).size(), backupsLeft);
+        QCOMPARE(entriesOf(into).size(), backupsLeft);
+    }
+
+    void theNextStartFinishesADecidedRestoreOnly_data()
+    {
+        // How far a restore came when the program stopped: the marker file written or not,
+        // and each folder "staged" (its copy beside it), "aside" (the folder moved away, the
+        // copy not yet in), "swapped" (the copy in, the folder moved away) or "done".
+        QTest::addColumn<bool>("decided");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("pictures");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("copying") << false << u"staged"_s << u"none"_s << u"old"_s;
+        QTest::newRow("copied") << false << u"staged"_s << u"staged"_s << u"old"_s;
+        QTest::newRow("decided") << true << u"staged"_s << u"staged"_s << u"new"_s;
+        QTest::newRow("data aside") << true << u"aside"_s << u"staged"_s << u"new"_s;
+        QTest::newRow("data in") << true << u"swapped"_s << u"staged"_s << u"new"_s;
+        QTest::newRow("pictures aside") << true << u"swapped"_s << u"aside"_s << u"new"_s;
+        QTest::newRow("both in") << true << u"swapped"_s << u"swapped"_s << u"new"_s;
+        QTest::newRow("cleaning up") << false << u"swapped"_s << u"swapped"_s << u"new"_s;
+    }
+
+    void theNextStartFinishesADecidedRestoreOnly()
+    {
+        QFETCH(bool, decided);
+        QFETCH(QString, data);
+        QFETCH(QString, pictures);
+        QFETCH(QString, expected);
+        const QDir root(m_dir->path());
+        const auto place = [&](const QString &folder, const QString &state) {
+            const QString staged = u'.' + folder + u"-restored"_s;
+            const QString aside = u'.' + folder + u"-replaced"_s;
+            const auto mark = [&](const QString &name, const QByteArray &which) {
+                QVERIFY(root.mkpath(name));
+                writeFile(root.filePath(name + u"/which"_s), which);
+            };
+            QVERIFY(QDir(root.filePath(folder)).removeRecursively());
+            if (state == u"none"_s)
+                mark(folder, "old");
+            if (state == u"staged"_s) {
+                mark(folder, "old");
+                mark(staged, "new");
+            } else if (state == u"aside"_s) {
+                mark(aside, "old");
+                mark(staged, "new");
+            } else if (state == u"swapped"_s) {
+                mark(aside, "old");
+                mark(folder, "new");
+            }
+        };
+        place(u"Data"_s, data);
+        place(u"Billeder"_s, pictures);
+        if (decided)
+            writeFile(root.filePath(u".albumino-restore"_s), "backup");
+
+        Backup::recover(path(u"Data"_s), path(u"Billeder"_s));
+        for (const QString &folder : {u"Data"_s, u"Billeder"_s}) {
+            QFile which(root.filePath(folder + u"/which"_s));
+            QVERIFY2(which.open(QIODevice::ReadOnly), qPrintable(folder));
+            QCOMPARE(QString::fromLatin1(which.readAll()), expected);
+        }
+        QCOMPARE(entriesOf(root.path()), QStringList({u"Billeder"_s, u"Data"_s}));
+    }
+
+    void aFullDiskLeavesNothingHalfMade()
+    {
+        // A small disk of its own, which only root may mount.
+        const QString disk = path(u"disk"_s);
+        QVERIFY(QDir().mkdir(disk));
+        if (QProcess::execute(
+                u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=400k"_s, u"tmpfs"_s, disk}) != 0)
+            QSKIP("a small file system cannot be mounted here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {u"-l"_s, disk}); });
+        const auto isDiskFull = [](const char *message) {
+            const QString text = QString::fromUtf8(message);
+            return text.contains(u"No space left on device"_s) ||
+                   text.contains(u"database or disk is full"_s);
+        };
+        // The collection with a picture larger than the disk does not fit in a backup there.
+        writeFile(path(u"Billeder/3.jpg"_s), QByteArray(500 * 1024, 'e'));
+        const QString onDisk = QDir(disk).filePath(u"Sikkerhedskopier"_s);
+        try {
+            Backup::write(path(u"Data"_s), path(u"Billeder"_s), onDisk, false, m_now);
+            QFAIL("a backup onto a full disk was reported as made");
+        } catch (const Backup::EBackupError &error) {
+            QVERIFY2(isDiskFull(error.what()), error.what());
+        }
+        QCOMPARE(entriesOf(onDisk), QStringList());
+
+        // A collection on the disk has no room for a restored copy beside it.
+        const Backup::Info large = Backup::write(path(u"Data"_s), path(u"Billeder"_s),
+                                                 path(u"Sikkerhedskopier"_s), false, m_now);
+        const QString data = QDir(disk).filePath(u"Data"_s);
+        const QString pictures = QDir(disk).filePath(u"Billeder"_s);
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QDir().mkpath(pictures));
+        for (const QString &name : Backup::tableFiles())
+            QVERIFY(QFile::copy(path(u"Data/"_s + name), QDir(data).filePath(name)));
+        QVERIFY(QFile::copy(path(u"Billeder/1.jpg"_s), QDir(pictures).filePath(u"1.jpg"_s)));
+        const QMap<QString, QStringList> before = collectionIn(data, pictures);
+        try {
+            Backup::restore(large.folder, data, pictures, path(u"Sikkerhedskopier"_s),
+                            m_now.addSecs(60));
+            QFAIL("a restore onto a full disk was reported as done");
+        } catch (const Backup::EBackupError &error) {
+            QVERIFY2(isDiskFull(error.what()), error.what());
+        }
+        QCOMPARE(collectionIn(data, pictures), before);
+        QCOMPARE(entriesOf(disk), QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
     }
 };
 

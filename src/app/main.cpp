@@ -1,3 +1,4 @@
+#include "backup.h"
 #include "dm.h"
 #include "handler.h"
 #include "mainform.h"
@@ -40,7 +41,10 @@ int main(int argc, char *argv[])
     if (splash)
         splash->DestroyWhenShown(&mainForm);
     TDM dm;
-    runHandler([] { TDM::CreateDataFolderIfMissing(); });
+    // A restore that a crash interrupted is finished or undone before anything reads the
+    // collection; if that fails the folders stay as they are for the next start.
+    if (runHandler([&] { Backup::recover(TDM::dataFolderPath(), mainForm.picturesFolder()); }))
+        runHandler([] { TDM::CreateDataFolderIfMissing(); });
     mainForm.setDataModule(&dm);
     mainForm.show();
     return application.exec();

@@ -133,6 +133,13 @@ void TDM::OpenTables()
         table->Open();
 }
 
+void TDM::CloseTables()
+{
+    for (TTable *table : {FrimAllTable, KvalitetTable, TypeTable, ArtTable, FarveTable, SerieTable,
+                          KataTable, FrimTable, LandTable, ConfigTable})
+        table->Close();
+}
+
 QString TDM::dataFolderPath()
 {
     QString folder = CollectionSchema::dataFolder();

@@ -42,6 +42,8 @@ public:
     // Opens the countries, the stamps, the six pick lists and the overview's cursor, in the
     // order the main window opens them at start-up.
     void OpenTables();
+    // Closes every table, the configuration too, so that no file of the collection is open.
+    void CloseTables();
 
     // The window whose edits the stamp record rules read. Without one (a program without
     // windows) an edit's text is its field's text and the window effects are left out.

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 namespace Backup {
@@ -25,6 +26,14 @@ class EBackupError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The user cancelled the work; what was half-made is gone.
+class Cancelled
+{
+};
+
+// Told after each file with the files done and the files in all; returns false to cancel.
+using Progress = std::function<bool(int done, int total)>;
 
 struct Info
 {
@@ -39,7 +48,8 @@ struct Info
 // Writes a backup of the table files in `dataFolder` and the pictures in `picturesFolder`
 // into a new dated folder inside `into` (created if missing). Returns what it holds.
 Info write(const QString &dataFolder, const QString &picturesFolder, const QString &into,
-           bool automatic, const QDateTime &now = QDateTime::currentDateTime());
+           bool automatic, const QDateTime &now = QDateTime::currentDateTime(),
+           const Progress &progress = {});
 
 // The backups in `folder`, newest first; folders that are not whole backups are skipped.
 QList<Info> list(const QString &folder);
@@ -47,6 +57,26 @@ QList<Info> list(const QString &folder);
 // Removes the automatic backups in `folder` beyond the newest `keep`; backups made by hand
 // are never removed.
 void rotate(const QString &folder, int keep);
+
+// Replaces the collection in `dataFolder` and `picturesFolder` with the backup in
+// `backupFolder`. The collection as it is is first written as a backup of its own into
+// `keepInto`, so that the restore can be undone. The backup is checked, copied beside the
+// two folders under temporary names, checked again, and swapped in by renames: a crash at
+// any moment leaves the old or the restored collection whole, and recover() at the next
+// start finishes or removes what it left. No table file may be open while it runs.
+struct Restored
+{
+    Info restored; // the backup that is now the collection
+    Info previous; // the backup of the collection as it was
+};
+Restored restore(const QString &backupFolder, const QString &dataFolder,
+                 const QString &picturesFolder, const QString &keepInto,
+                 const QDateTime &now = QDateTime::currentDateTime(),
+                 const Progress &progress = {});
+
+// Finishes a restore that was decided when the program stopped, or removes one that was not;
+// called before the tables are opened.
+void recover(const QString &dataFolder, const QString &picturesFolder);
 
 // The names of the table files a collection consists of, as the collection defines them.
 const QStringList &tableFiles();

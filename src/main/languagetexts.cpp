@@ -20,8 +20,26 @@ const LanguageTexts &languageTexts(int index)
         u"dagen!"_s,
         u"VIGTIGT!"_s,
         u"Dette program må IKKE være åbent under sikkerhedskopiering af data."_s,
-        u"Vælg mappe til sikkerhedskopier"_s,
-        u"Sikkerhedskopien er gemt i:\n\r%1\n\r\n\r%2 frimærker, %3 lande og %4 billeder."_s};
+        {u"Vælg mappe til sikkerhedskopier"_s,
+         u"Sikkerhedskopien er gemt i:\n\r%1\n\r\n\r%2 frimærker, %3 lande og %4 billeder."_s,
+         u"Sikkerhedskopierer samlingen..."_s,
+         u"Annuller"_s,
+         u"Vælg mappen med sikkerhedskopierne"_s,
+         u"Der er ingen sikkerhedskopier i:\n\r%1"_s,
+         u"Gendan sikkerhedskopi"_s,
+         u"Vælg den sikkerhedskopi, der skal gendannes:"_s,
+         {u"Dato"_s, u"Frimærker"_s, u"Lande"_s, u"Billeder"_s, u"Type"_s},
+         u"Automatisk"_s,
+         u"Manuel"_s,
+         u"Gendan"_s,
+         u"Bekræft"_s,
+         u"Samlingen erstattes af sikkerhedskopien fra %1 med %2 frimærker, %3 lande og %4 "
+         u"billeder.\n\r\n\rSamlingen, som den er nu, gemmes først som en sikkerhedskopi, så "
+         u"gendannelsen kan fortrydes."_s,
+         u"OK"_s,
+         u"Gendanner sikkerhedskopien..."_s,
+         u"Sikkerhedskopien fra %1 er gendannet: %2 frimærker, %3 lande og %4 billeder.\n\r\n\r"
+         u"Samlingen, som den var, er gemt i:\n\r%5"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -33,8 +51,26 @@ const LanguageTexts &languageTexts(int index)
         u"It is very important, to backup files in the data folder at least once a day!"_s,
         u"IMPORTANT!"_s,
         u"This program should NOT be open during data backup."_s,
-        u"Choose the folder for backups"_s,
-        u"The backup has been saved in:\n\r%1\n\r\n\r%2 stamps, %3 countries and %4 pictures."_s};
+        {u"Choose the folder for backups"_s,
+         u"The backup has been saved in:\n\r%1\n\r\n\r%2 stamps, %3 countries and %4 pictures."_s,
+         u"Backing up the collection..."_s,
+         u"Cancel"_s,
+         u"Choose the folder that holds the backups"_s,
+         u"There are no backups in:\n\r%1"_s,
+         u"Restore backup"_s,
+         u"Choose the backup to restore:"_s,
+         {u"Date"_s, u"Stamps"_s, u"Countries"_s, u"Pictures"_s, u"Type"_s},
+         u"Automatic"_s,
+         u"Manual"_s,
+         u"Restore"_s,
+         u"Confirm"_s,
+         u"The collection will be replaced by the backup of %1 with %2 stamps, %3 countries and "
+         u"%4 pictures.\n\r\n\rThe collection as it is now is saved as a backup first, so the "
+         u"restore can be undone."_s,
+         u"OK"_s,
+         u"Restoring the backup..."_s,
+         u"The backup of %1 has been restored: %2 stamps, %3 countries and %4 pictures.\n\r\n\r"
+         u"The collection as it was has been saved in:\n\r%5"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -47,8 +83,26 @@ const LanguageTexts &languageTexts(int index)
         u"dagen!"_s,
         u"VIGTIGT!"_s,
         u"Dette programmet bør IKKE være åpen under sikkerhetskopiering av data."_s,
-        u"Velg mappe for sikkerhetskopier"_s,
-        u"Sikkerhetskopien er lagret i:\n\r%1\n\r\n\r%2 frimerker, %3 land og %4 bilder."_s};
+        {u"Velg mappe for sikkerhetskopier"_s,
+         u"Sikkerhetskopien er lagret i:\n\r%1\n\r\n\r%2 frimerker, %3 land og %4 bilder."_s,
+         u"Sikkerhetskopierer samlingen..."_s,
+         u"Avbryt"_s,
+         u"Velg mappen med sikkerhetskopiene"_s,
+         u"Det finnes ingen sikkerhetskopier i:\n\r%1"_s,
+         u"Gjenopprett sikkerhetskopi"_s,
+         u"Velg sikkerhetskopien som skal gjenopprettes:"_s,
+         {u"Dato"_s, u"Frimerker"_s, u"Land"_s, u"Bilder"_s, u"Type"_s},
+         u"Automatisk"_s,
+         u"Manuell"_s,
+         u"Gjenopprett"_s,
+         u"Bekreft"_s,
+         u"Samlingen erstattes av sikkerhetskopien fra %1 med %2 frimerker, %3 land og %4 "
+         u"bilder.\n\r\n\rSamlingen slik den er nå lagres først som en sikkerhetskopi, så "
+         u"gjenopprettingen kan angres."_s,
+         u"OK"_s,
+         u"Gjenoppretter sikkerhetskopien..."_s,
+         u"Sikkerhetskopien fra %1 er gjenopprettet: %2 frimerker, %3 land og %4 bilder.\n\r\n\r"
+         u"Samlingen slik den var er lagret i:\n\r%5"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -62,8 +116,26 @@ const LanguageTexts &languageTexts(int index)
         u"dagen!"_s,
         u"VIGTIGT!"_s,
         u"Detta program bör inte vara öppet under säkerhetskopiering av data."_s,
-        u"Välj mapp för säkerhetskopior"_s,
-        u"Säkerhetskopian har sparats i:\n\r%1\n\r\n\r%2 frimärken, %3 länder och %4 bilder."_s};
+        {u"Välj mapp för säkerhetskopior"_s,
+         u"Säkerhetskopian har sparats i:\n\r%1\n\r\n\r%2 frimärken, %3 länder och %4 bilder."_s,
+         u"Säkerhetskopierar samlingen..."_s,
+         u"Avbryt"_s,
+         u"Välj mappen med säkerhetskopiorna"_s,
+         u"Det finns inga säkerhetskopior i:\n\r%1"_s,
+         u"Återställ säkerhetskopia"_s,
+         u"Välj den säkerhetskopia som ska återställas:"_s,
+         {u"Datum"_s, u"Frimärken"_s, u"Länder"_s, u"Bilder"_s, u"Typ"_s},
+         u"Automatisk"_s,
+         u"Manuell"_s,
+         u"Återställ"_s,
+         u"Bekräfta"_s,
+         u"Samlingen ersätts av säkerhetskopian från %1 med %2 frimärken, %3 länder och %4 "
+         u"bilder.\n\r\n\rSamlingen som den är nu sparas först som en säkerhetskopia, så att "
+         u"återställningen kan ångras."_s,
+         u"OK"_s,
+         u"Återställer säkerhetskopian..."_s,
+         u"Säkerhetskopian från %1 har återställts: %2 frimärken, %3 länder och %4 bilder.\n\r\n\r"
+         u"Samlingen som den var har sparats i:\n\r%5"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -77,9 +149,28 @@ const LanguageTexts &languageTexts(int index)
         u"einmal pro Tag!"_s,
         u"Von großer Bedeutung!"_s,
         u"Dieses Programm sollte nicht geöffnet werden, während der Daten-Backup."_s,
-        u"Ordner für Sicherungskopien wählen"_s,
-        u"Die Sicherungskopie wurde gespeichert in:\n\r%1\n\r\n\r%2 Briefmarken, %3 Länder und %4 "
-        u"Bilder."_s};
+        {u"Ordner für Sicherungskopien wählen"_s,
+         u"Die Sicherungskopie wurde gespeichert in:\n\r%1\n\r\n\r%2 Briefmarken, %3 Länder und "
+         u"%4 Bilder."_s,
+         u"Die Sammlung wird gesichert..."_s,
+         u"Abbrechen"_s,
+         u"Ordner mit den Sicherungskopien wählen"_s,
+         u"In diesem Ordner gibt es keine Sicherungskopien:\n\r%1"_s,
+         u"Sicherungskopie wiederherstellen"_s,
+         u"Wählen Sie die Sicherungskopie, die wiederhergestellt werden soll:"_s,
+         {u"Datum"_s, u"Briefmarken"_s, u"Länder"_s, u"Bilder"_s, u"Art"_s},
+         u"Automatisch"_s,
+         u"Manuell"_s,
+         u"Wiederherstellen"_s,
+         u"Bestätigen"_s,
+         u"Die Sammlung wird durch die Sicherungskopie vom %1 mit %2 Briefmarken, %3 Ländern und "
+         u"%4 Bildern ersetzt.\n\r\n\rDie Sammlung, wie sie jetzt ist, wird zuerst als "
+         u"Sicherungskopie gespeichert, damit die Wiederherstellung rückgängig gemacht werden "
+         u"kann."_s,
+         u"OK"_s,
+         u"Die Sicherungskopie wird wiederhergestellt..."_s,
+         u"Die Sicherungskopie vom %1 wurde wiederhergestellt: %2 Briefmarken, %3 Länder und %4 "
+         u"Bilder.\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%5"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

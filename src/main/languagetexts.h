@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The five languages of the main window. The numbers are the language source's active
 // language index, which the configuration stores as `Sprog`.
@@ -22,6 +23,28 @@ constexpr int languageIndex(Language language)
     return int(language);
 }
 
+// The backup and restore commands' dialogs and messages.
+struct BackupTexts
+{
+    QString folderTitle; // the folder dialog of a backup
+    QString done;        // %1 the folder, %2 stamps, %3 countries, %4 pictures
+    QString working;     // beside the progress bar
+    QString cancel;
+    QString restoreFolderTitle; // the folder dialog of a restore
+    QString noBackups;          // %1 the folder
+    QString restoreTitle;       // the list of backups
+    QString restorePrompt;
+    QStringList columns; // date, stamps, countries, pictures, automatic or by hand
+    QString automatic;
+    QString manual;
+    QString restore; // the list's button
+    QString confirmCaption;
+    QString confirmRestore; // %1 the date, %2 stamps, %3 countries, %4 pictures
+    QString ok;
+    QString restoring; // beside the progress bar
+    QString restored;  // %1 to %4 as confirmRestore, %5 the backup of the collection as it was
+};
+
 // Every text the main window chooses by language: one row per language.
 struct LanguageTexts
 {
@@ -37,10 +60,7 @@ struct LanguageTexts
     QString dataImportance;
     QString dataHeading;
     QString dataClosing;
-    // The backup command: the folder dialog's title, and what was saved where (%1 the
-    // folder, %2 stamps, %3 countries, %4 pictures).
-    QString backupFolderTitle;
-    QString backupDone;
+    BackupTexts backup;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -4,7 +4,6 @@
 #include "ui_mainform.h"
 
 #include "aboutbox.h"
-#include "backup.h"
 #include "dblookupcombobox.h"
 #include "dbnavigator.h"
 #include "defform.h"
@@ -132,6 +131,8 @@ TMainForm::TMainForm(QWidget *parent)
                    [this] { Dataplacering1Click(); });
     connectHandler(m_ui->Sikkerhedskopi1, &QAction::triggered, this,
                    [this] { Sikkerhedskopi1Click(); });
+    connectHandler(m_ui->GendanSikkerhedskopi1, &QAction::triggered, this,
+                   [this] { GendanSikkerhedskopi1Click(); });
     connectHandler(m_ui->Udskrivning1, &QAction::triggered, this, [this] { Udskrivning1Click(); });
     m_aboutBox = new TAboutBox(this);
     m_aboutBox->setObjectName(u"AboutBox1"_s);
@@ -309,72 +310,6 @@ void TMainForm::saveEveryPendingEdit()
                           dm.FarveTable, dm.ArtTable, dm.TypeTable, dm.KvalitetTable})
         if (table->Active())
             table->CheckBrowseMode();
-}
-
-QString TMainForm::programFolder() const
-{
-    return QFileInfo(m_picturesFolder).absolutePath();
-}
-
-namespace {
-// Where the backup folder chosen last is remembered.
-constexpr char16_t kBackupFolderKey[] = u"Sikkerhedskopi/Mappe";
-} // namespace
-
-QSettings TMainForm::settings() const
-{
-    return QSettings(QDir(programFolder()).filePath(u"Albumino.ini"_s), QSettings::IniFormat);
-}
-
-QString TMainForm::backupFolder() const
-{
-    return settings()
-        .value(QString::fromUtf16(kBackupFolderKey),
-               QDir(programFolder()).filePath(u"Sikkerhedskopier"_s))
-        .toString();
-}
-
-void TMainForm::Sikkerhedskopi1Click()
-{
-    // What is being typed is saved first, with its rules; if it cannot be, nothing is backed
-    // up and the edit stays.
-    saveEveryPendingEdit();
-    const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
-    // The dialog opens in the folder used last, made if it is the first time.
-    const QString start = backupFolder();
-    QDir().mkpath(start);
-    const QString folder = Messages::chooseFolder(this, texts.backupFolderTitle, start);
-    if (folder.isEmpty())
-        return;
-    settings().setValue(QString::fromUtf16(kBackupFolderKey), folder);
-    const Backup::Info info = Backup::write(TDM::dataFolderPath(), m_picturesFolder, folder, false);
-    Messages::showInformation(texts.backupDone.arg(QDir::toNativeSeparators(info.folder))
-                                  .arg(info.stamps)
-                                  .arg(info.countries)
-                                  .arg(info.pictures));
-}
-
-void TMainForm::makeAutomaticBackup()
-{
-    const QString folder = backupFolder();
-    const QString data = TDM::dataFolderPath();
-    if (!QFileInfo::exists(data))
-        return;
-    // Changed since the newest backup: a table file (the window's size and language aside)
-    // or a picture written after it.
-    const QList<Backup::Info> backups = Backup::list(folder);
-    const QDateTime last = backups.isEmpty() ? QDateTime() : backups.first().made;
-    bool changed = !last.isValid();
-    for (const QString &name : Backup::tableFiles())
-        if (name != u"Config.DB"_s && QFileInfo(QDir(data).filePath(name)).lastModified() > last)
-            changed = true;
-    for (const QFileInfo &picture : QDir(m_picturesFolder).entryInfoList(QDir::Files))
-        if (picture.lastModified() > last)
-            changed = true;
-    if (!changed)
-        return;
-    Backup::write(data, m_picturesFolder, folder, true);
-    Backup::rotate(folder, 10);
 }
 
 void TMainForm::restoreOuterSize()

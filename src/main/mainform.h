@@ -22,6 +22,7 @@ class QRadioButton;
 class QSettings;
 enum class TNavigateBtn;
 enum class Language;
+struct BackupTexts;
 
 // The main window: the country list, the stamp page and the overview, with their menus
 // and the status bar. The data module is given after both exist, as at start-up.
@@ -74,6 +75,9 @@ public:
     void Dataplacering1Click();
     // A backup of the collection, now, into a folder the user chooses (remembered).
     void Sikkerhedskopi1Click();
+    // One of the backups of a folder the user chooses replaces the collection, after the
+    // collection as it is has been backed up.
+    void GendanSikkerhedskopi1Click();
     // The printed list of the overview's stamps, shown in the preview first.
     void Udskrivning1Click();
 
@@ -113,7 +117,12 @@ private:
     // The program's own settings beside it (the backup folder chosen last).
     QSettings settings() const;
     QString backupFolder() const;
+    const BackupTexts &backupTexts() const;
+    // The backup folder the user chooses, starting in the one used last; empty if cancelled.
+    QString chooseBackupFolder(const QString &title);
     void makeAutomaticBackup();
+    // The tables open again after a restore, the window as at start-up.
+    void reopenCollection();
     // The window with its frame, as the configuration stores it.
     QSize outerSize() const;
     void setActivePage(QWidget *page);

@@ -2,10 +2,18 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,7 +56,7 @@ void setHook(Hook installed)
 void showPlain(const QString &text)
 {
     const Request request{
-        Request::Kind::Plain, QApplication::applicationDisplayName(), text, {u"OK"_s}, {}};
+        Request::Kind::Plain, QApplication::applicationDisplayName(), text, {u"OK"_s}, {}, {}};
     if (hook()) {
         hook()(request);
         return;
@@ -58,7 +66,7 @@ void showPlain(const QString &text)
 
 void showInformation(const QString &text)
 {
-    const Request request{Request::Kind::Information, u"Information"_s, text, {u"OK"_s}, {}};
+    const Request request{Request::Kind::Information, u"Information"_s, text, {u"OK"_s}, {}, {}};
     if (hook()) {
         hook()(request);
         return;
@@ -79,6 +87,7 @@ void showError(const QString &text)
                           QApplication::applicationDisplayName(),
                           errorReportText(text),
                           {u"OK"_s},
+                          {},
                           {}};
     if (hook()) {
         hook()(request);
@@ -87,26 +96,27 @@ void showError(const QString &text)
     showBox(QMessageBox::Critical, request.caption, request.text);
 }
 
-bool confirmDelete()
+bool confirm(const QString &caption, const QString &text, const QString &yes, const QString &no)
 {
-    const Request request{Request::Kind::Confirmation,
-                          u"Bekræft"_s,
-                          u"Slet denne post?"_s,
-                          {u"OK"_s, u"Annuller"_s},
-                          {}};
+    const Request request{Request::Kind::Confirmation, caption, text, {yes, no}, {}, {}};
     if (hook())
         return hook()(request).toBool();
-    QMessageBox box(QMessageBox::Question, request.caption, request.text,
+    QMessageBox box(QMessageBox::Question, caption, shownText(text),
                     QMessageBox::Ok | QMessageBox::Cancel, activeParent());
-    box.button(QMessageBox::Ok)->setText(u"OK"_s);
-    box.button(QMessageBox::Cancel)->setText(u"Annuller"_s);
+    box.button(QMessageBox::Ok)->setText(yes);
+    box.button(QMessageBox::Cancel)->setText(no);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
 
+bool confirmDelete()
+{
+    return confirm(u"Bekræft"_s, u"Slet denne post?"_s, u"OK"_s, u"Annuller"_s);
+}
+
 QString chooseOpenFile(QWidget *parent, const QString &title, const QString &filter)
 {
-    const Request request{Request::Kind::OpenFile, title, title, {}, filter};
+    const Request request{Request::Kind::OpenFile, title, title, {}, filter, {}};
     if (hook())
         return hook()(request).toString();
     // "Billeder (*.jpg)|*.jpg" shows as "Billeder (*.jpg)".
@@ -119,7 +129,7 @@ QString chooseOpenFile(QWidget *parent, const QString &title, const QString &fil
 
 QString chooseFolder(QWidget *parent, const QString &title, const QString &start)
 {
-    const Request request{Request::Kind::ChooseFolder, title, title, {}, start};
+    const Request request{Request::Kind::ChooseFolder, title, title, {}, start, {}};
     if (hook())
         return hook()(request).toString();
     return QFileDialog::getExistingDirectory(parent, title, start);
@@ -127,7 +137,7 @@ QString chooseFolder(QWidget *parent, const QString &title, const QString &start
 
 void openDocument(const QString &pathOrAddress)
 {
-    const Request request{Request::Kind::OpenDocument, {}, pathOrAddress, {}, {}};
+    const Request request{Request::Kind::OpenDocument, {}, pathOrAddress, {}, {}, {}};
     if (hook()) {
         hook()(request);
         return;
@@ -135,6 +145,84 @@ void openDocument(const QString &pathOrAddress)
     const QUrl url =
         pathOrAddress.contains(u"://"_s) ? QUrl(pathOrAddress) : QUrl::fromLocalFile(pathOrAddress);
     QDesktopServices::openUrl(url);
+}
+
+int chooseRow(QWidget *parent, const RowChoice &choice)
+{
+    Request request{Request::Kind::ChooseRow,       choice.title, choice.prompt,
+                    {choice.choose, choice.cancel}, {},           {choice.columns}};
+    request.rows.append(choice.rows);
+    if (hook()) {
+        const QVariant answer = hook()(request);
+        return answer.isValid() ? answer.toInt() : -1;
+    }
+    QDialog dialog(parent ? parent : activeParent());
+    dialog.setWindowTitle(choice.title);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *prompt = new QLabel(choice.prompt, &dialog);
+    layout->addWidget(prompt);
+    auto *table = new QTreeWidget(&dialog);
+    table->setObjectName(u"Rows"_s);
+    table->setRootIsDecorated(false);
+    table->setAllColumnsShowFocus(true);
+    table->setHeaderLabels(choice.columns);
+    table->setAccessibleName(choice.prompt);
+    prompt->setBuddy(table);
+    for (const QStringList &row : choice.rows) {
+        auto *item = new QTreeWidgetItem(table, row);
+        // Counts line up on the right, as numbers do.
+        for (int column = 1; column < row.size(); ++column)
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    table->setCurrentItem(table->topLevelItem(0));
+    for (int column = 0; column < choice.columns.size(); ++column)
+        table->resizeColumnToContents(column);
+    layout->addWidget(table);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(choice.choose, QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(choice.cancel, QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(table, &QTreeWidget::itemActivated, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    // Wide enough for every column without a scroll bar.
+    int width = 0;
+    for (int column = 0; column < choice.columns.size(); ++column)
+        width += table->columnWidth(column);
+    dialog.resize(std::max(width + 60, 420), 320);
+    table->setFocus();
+    if (dialog.exec() != QDialog::Accepted || !table->currentItem())
+        return -1;
+    return table->indexOfTopLevelItem(table->currentItem());
+}
+
+Progress::Progress(QWidget *parent, const QString &text, const QString &cancel)
+{
+    const Request request{
+        Request::Kind::Progress, QApplication::applicationDisplayName(), text, {cancel}, {}, {}};
+    if (hook()) {
+        const QVariant answer = hook()(request);
+        m_cancelAfter = answer.isValid() ? answer.toInt() : -1;
+        return;
+    }
+    m_dialog = std::make_unique<QProgressDialog>(text, cancel, 0, 0, parent);
+    m_dialog->setWindowTitle(request.caption);
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    m_dialog->setMinimumDuration(500);
+    m_dialog->setAutoReset(false);
+    m_dialog->setAutoClose(false);
+}
+
+Progress::~Progress() = default;
+
+bool Progress::advance(int done, int total)
+{
+    ++m_steps;
+    if (!m_dialog)
+        return m_cancelAfter < 0 || m_steps <= m_cancelAfter;
+    m_dialog->setMaximum(total);
+    m_dialog->setValue(done);
+    return !m_dialog->wasCanceled();
 }
 
 } // namespace Messages

@@ -5,7 +5,9 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
+class QProgressDialog;
 class QWidget;
 
 // Every message box and the file-open dialog go through here, so that tests can answer and
@@ -22,17 +24,22 @@ struct Request
         Confirmation,
         OpenFile,
         ChooseFolder,
-        OpenDocument
+        OpenDocument,
+        ChooseRow,
+        Progress
     };
     Kind kind;
     QString caption;
     QString text; // the message, or the open dialog's title
     QStringList buttons;
-    QString filter; // open dialog only
+    QString filter;          // open dialog only
+    QList<QStringList> rows; // a choice of rows: the column titles first, then the rows
 };
 
 // A hook answers instead of the user: true/false for a confirmation, a file path (empty:
-// cancelled) for the open dialog; the answer is ignored for the other kinds.
+// cancelled) for the open dialog, the chosen row's index (none: cancelled) for a choice of
+// rows, and for long work the number of steps after which the user cancels (none: never);
+// the answer is ignored for the other kinds.
 using Hook = std::function<QVariant(const Request &)>;
 void setHook(Hook hook);
 
@@ -46,6 +53,8 @@ void showError(const QString &text);
 QString errorReportText(const QString &text);
 // "Slet denne post?", caption "Bekræft", "OK" and "Annuller". True for OK.
 bool confirmDelete();
+// A question with two buttons, the first the default; true for the first.
+bool confirm(const QString &caption, const QString &text, const QString &yes, const QString &no);
 // Filter in the "Description (*.ext)|*.ext" form; returns the chosen path or empty.
 QString chooseOpenFile(QWidget *parent, const QString &title, const QString &filter);
 // A folder the user chooses, starting in `start`; empty when cancelled (the request's text is
@@ -54,5 +63,37 @@ QString chooseFolder(QWidget *parent, const QString &title, const QString &start
 // Hands a file path or web address to the desktop, which opens it with its own program; the
 // result is not reported (the request's text is the path or address).
 void openDocument(const QString &pathOrAddress);
+
+// One row of a table chosen in a dialog: the title, a line above the table, the column
+// titles and the rows, the two buttons. Returns the chosen row's index, or -1 when cancelled.
+struct RowChoice
+{
+    QString title;
+    QString prompt;
+    QStringList columns;
+    QList<QStringList> rows;
+    QString choose;
+    QString cancel;
+};
+int chooseRow(QWidget *parent, const RowChoice &choice);
+
+// Long work: a bar with a cancel button, shown once the work has taken a moment. While it
+// is shown it blocks the program's other windows.
+class Progress
+{
+public:
+    Progress(QWidget *parent, const QString &text, const QString &cancel);
+    ~Progress();
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    // Moves the bar; false once the user has cancelled.
+    bool advance(int done, int total);
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+    int m_cancelAfter = -1; // a hook's answer: the steps after which the user cancels
+    int m_steps = 0;
+};
 
 } // namespace Messages

@@ -1,0 +1,84 @@
+#pragma once
+
+// What the backup and the restore share: one SQLite connection to a table file, the copy and
+// check of a table, and which files of the pictures folder are the stamps' pictures.
+
+#include "backup.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+struct sqlite3;
+
+namespace Backup::Files {
+
+[[noreturn]] void fail(const QString &message);
+
+// One SQLite connection, closed however the work ends.
+class Connection
+{
+public:
+    Connection(const QString &path, int flags);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    QString error() const;
+    // The first column of the first row, as text.
+    QString value(const char *sql) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// A folder being written: removed with what it holds unless released.
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder(QString path) : m_path(std::move(path)) {}
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+    const QString &path() const { return m_path; }
+    void release() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+int recordCount(const Connection &file, const QString &fileName);
+// Copies a table file with SQLite's online backup, consistent even while it is open.
+void copyTable(const QString &source, const QString &target, const QString &fileName);
+// Fails unless the table file reads whole; returns its record count.
+int checkedRecordCount(const QString &path, const QString &fileName);
+
+// A stamp's picture: its number and ".jpg"; the placeholder is the program's, not the user's.
+bool isStampPicture(const QString &name);
+// Copies a file with its modification time, so that a later backup can tell it is unchanged.
+void copyFile(const QFileInfo &source, const QString &target);
+
+// A backup's list of contents: what Info holds, and every file with its size, named relative
+// to the backup's folder ("Data/Tmb_Mark.DB", "Billeder/12.jpg").
+inline constexpr char16_t kManifest[] = u"manifest.json";
+struct Manifest
+{
+    struct File
+    {
+        QString name;
+        qint64 size = 0;
+    };
+    Info info;
+    QList<File> files;
+};
+// The manifest of the backup in `folder`; one that cannot be read has no valid date.
+Manifest readManifest(const QString &folder);
+void writeManifest(const QString &folder, const Manifest &manifest);
+
+// Reports a finished step and throws Cancelled when the user has cancelled.
+void advance(const Progress &progress, int done, int total);
+
+} // namespace Backup::Files

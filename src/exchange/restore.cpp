@@ -1,0 +1,193 @@
+#include "backup.h"
+#include "collectionfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+// A restore puts the backup's copy of each folder beside it under a temporary name
+// (".Data-restored"), then writes a marker file beside the data folder: from that moment the
+// restore is decided. Each folder is then moved aside (".Data-replaced") and its copy moved
+// in, the marker removed and the folders moved aside deleted. Every step is a rename or can
+// be repeated, so the next start finishes a decided restore and removes an undecided one.
+
+namespace Backup {
+
+using namespace Files;
+
+namespace {
+
+constexpr char16_t kMarker[] = u".albumino-restore";
+
+QString besideFolder(const QString &folder, const QString &suffix)
+{
+    const QFileInfo info(folder);
+    return QDir(info.absolutePath()).filePath(u'.' + info.fileName() + suffix);
+}
+
+QString staged(const QString &folder)
+{
+    return besideFolder(folder, u"-restored"_s);
+}
+
+QString replaced(const QString &folder)
+{
+    return besideFolder(folder, u"-replaced"_s);
+}
+
+QString markerOf(const QString &dataFolder)
+{
+    return QDir(QFileInfo(dataFolder).absolutePath()).filePath(QString::fromUtf16(kMarker));
+}
+
+// Writes what the file system holds of the folder's files to the disk, so that the renames
+// that follow never find a copy that a power failure could still lose.
+void syncFileSystem(const QString &folder)
+{
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0)
+        return;
+    ::syncfs(descriptor);
+    ::close(descriptor);
+}
+
+void renameFolder(const QString &from, const QString &to)
+{
+    if (!QDir().rename(from, to))
+        fail(u"%1 cannot be renamed to %2"_s.arg(QDir::toNativeSeparators(from),
+                                                 QDir::toNativeSeparators(to)));
+}
+
+// Moves the folder's restored copy into its place and the folder aside. Repeated after a
+// crash, it does what is left.
+void swapIn(const QString &folder)
+{
+    if (!QFileInfo::exists(staged(folder)))
+        return;
+    if (QFileInfo::exists(folder)) {
+        QDir(replaced(folder)).removeRecursively();
+        renameFolder(folder, replaced(folder));
+    }
+    renameFolder(staged(folder), folder);
+}
+
+// Every file the manifest names is there with its size, and the nine table files are among
+// them; before anything is changed.
+void checkComplete(const Manifest &manifest, const QString &backupFolder)
+{
+    const QString shown = QDir::toNativeSeparators(backupFolder);
+    if (!manifest.info.made.isValid())
+        fail(u"%1 is not a backup of Albumino"_s.arg(shown));
+    QStringList missingTables = tableFiles();
+    for (const Manifest::File &file : manifest.files) {
+        const QFileInfo present(QDir(backupFolder).filePath(file.name));
+        if (!present.isFile())
+            fail(u"The backup %1 is not whole: %2 is missing"_s.arg(shown, file.name));
+        if (present.size() != file.size)
+            fail(u"The backup %1 is not whole: %2 has changed"_s.arg(shown, file.name));
+        if (file.name.startsWith(u"Data/"_s))
+            missingTables.removeAll(file.name.mid(5));
+    }
+    if (!missingTables.isEmpty())
+        fail(u"The backup %1 is not whole: %2 is missing"_s.arg(shown, missingTables.first()));
+}
+
+} // namespace
+
+Restored restore(const QString &backupFolder, const QString &dataFolder,
+                 const QString &picturesFolder, const QString &keepInto, const QDateTime &now,
+                 const Progress &progress)
+{
+    recover(dataFolder, picturesFolder);
+    const Manifest manifest = readManifest(backupFolder);
+    checkComplete(manifest, backupFolder);
+    const QDir backup(backupFolder);
+    QStringList pictures;
+    for (const Manifest::File &file : manifest.files)
+        if (file.name.startsWith(u"Billeder/"_s) && isStampPicture(file.name.mid(9)))
+            pictures.append(file.name);
+    const int restoreSteps = int(tableFiles().size() + pictures.size());
+
+    // The collection as it is, first; its steps count in the same progress.
+    int keepSteps = 0;
+    Restored result;
+    result.previous =
+        write(dataFolder, picturesFolder, keepInto, false, now, [&](int done, int total) {
+            keepSteps = total;
+            return !progress || progress(done, total + restoreSteps);
+        });
+    int done = keepSteps;
+    const int steps = keepSteps + restoreSteps;
+
+    TemporaryFolder newData(staged(dataFolder));
+    TemporaryFolder newPictures(staged(picturesFolder));
+    if (!QDir().mkpath(newData.path()) || !QDir().mkpath(newPictures.path()))
+        fail(u"The folder %1 cannot be written"_s.arg(
+            QDir::toNativeSeparators(QFileInfo(newData.path()).absolutePath())));
+    for (const QString &name : tableFiles()) {
+        const QString copy = QDir(newData.path()).filePath(name);
+        copyFile(QFileInfo(backup.filePath(u"Data/"_s + name)), copy);
+        int count = 0;
+        try {
+            count = checkedRecordCount(copy, name);
+        } catch (const EBackupError &error) {
+            fail(u"The backup %1 is not whole: %2"_s.arg(QDir::toNativeSeparators(backupFolder),
+                                                         QString::fromUtf8(error.what())));
+        }
+        if ((name == u"Tmb_Mark.DB"_s && count != manifest.info.stamps) ||
+            (name == u"Tmb_Land.db"_s && count != manifest.info.countries))
+            fail(u"The backup %1 is not whole: %2 does not hold every record"_s.arg(
+                QDir::toNativeSeparators(backupFolder), name));
+        advance(progress, ++done, steps);
+    }
+    for (const QString &name : pictures) {
+        const QFileInfo picture(backup.filePath(name));
+        const QString copy = QDir(newPictures.path()).filePath(picture.fileName());
+        copyFile(picture, copy);
+        if (QFileInfo(copy).size() != picture.size())
+            fail(u"%1: the copy is not whole"_s.arg(picture.fileName()));
+        advance(progress, ++done, steps);
+    }
+    // The program's own pictures (the placeholder) stay.
+    for (const QFileInfo &own : QDir(picturesFolder).entryInfoList(QDir::Files))
+        if (!isStampPicture(own.fileName()))
+            copyFile(own, QDir(newPictures.path()).filePath(own.fileName()));
+    syncFileSystem(newData.path());
+    syncFileSystem(newPictures.path());
+
+    // Decided: from here the restore is finished, now or at the next start.
+    QSaveFile marker(markerOf(dataFolder));
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(QFile::encodeName(backupFolder)) < 0 ||
+        !marker.commit())
+        fail(u"The restore cannot be started: %1"_s.arg(marker.errorString()));
+    newData.release();
+    newPictures.release();
+    recover(dataFolder, picturesFolder);
+    result.restored = manifest.info;
+    return result;
+}
+
+void recover(const QString &dataFolder, const QString &picturesFolder)
+{
+    const QString marker = markerOf(dataFolder);
+    if (QFileInfo::exists(marker)) {
+        swapIn(dataFolder);
+        swapIn(picturesFolder);
+        syncFileSystem(QFileInfo(dataFolder).absolutePath());
+        if (!QFile::remove(marker))
+            fail(u"%1 cannot be removed"_s.arg(QDir::toNativeSeparators(marker)));
+    }
+    // What an undecided restore copied, and what a finished one moved aside.
+    for (const QString &folder : {dataFolder, picturesFolder}) {
+        QDir(staged(folder)).removeRecursively();
+        if (QFileInfo::exists(folder))
+            QDir(replaced(folder)).removeRecursively();
+    }
+}
+
+} // namespace Backup

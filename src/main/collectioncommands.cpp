@@ -1,0 +1,195 @@
+// The main window's commands on the collection as a whole: backup, the automatic backup at
+// close, and restore. The work itself is the exchange library's; these ask, show progress
+// and report.
+
+#include "mainform.h"
+
+#include "backup.h"
+#include "languagetexts.h"
+#include "messages.h"
+#include "qlanguagesource.h"
+#include "statustext.h"
+#include "ui_mainform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QSettings>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where the backup folder chosen last is remembered.
+constexpr char16_t kBackupFolderKey[] = u"Sikkerhedskopi/Mappe";
+
+QString shownDate(const QDateTime &made)
+{
+    return made.toString(u"yyyy-MM-dd hh:mm"_s);
+}
+
+} // namespace
+
+QString TMainForm::programFolder() const
+{
+    return QFileInfo(m_picturesFolder).absolutePath();
+}
+
+QSettings TMainForm::settings() const
+{
+    return QSettings(QDir(programFolder()).filePath(u"Albumino.ini"_s), QSettings::IniFormat);
+}
+
+QString TMainForm::backupFolder() const
+{
+    return settings()
+        .value(QString::fromUtf16(kBackupFolderKey),
+               QDir(programFolder()).filePath(u"Sikkerhedskopier"_s))
+        .toString();
+}
+
+const BackupTexts &TMainForm::backupTexts() const
+{
+    return languageTexts(m_languageSource->ActiveLanguage()).backup;
+}
+
+QString TMainForm::chooseBackupFolder(const QString &title)
+{
+    // The dialog opens in the folder used last, made if it is the first time.
+    const QString start = backupFolder();
+    QDir().mkpath(start);
+    const QString folder = Messages::chooseFolder(this, title, start);
+    if (!folder.isEmpty())
+        settings().setValue(QString::fromUtf16(kBackupFolderKey), folder);
+    return folder;
+}
+
+void TMainForm::Sikkerhedskopi1Click()
+{
+    // What is being typed is saved first, with its rules; if it cannot be, nothing is backed
+    // up and the edit stays.
+    saveEveryPendingEdit();
+    const BackupTexts &texts = backupTexts();
+    const QString folder = chooseBackupFolder(texts.folderTitle);
+    if (folder.isEmpty())
+        return;
+    Messages::Progress progress(this, texts.working, texts.cancel);
+    try {
+        const Backup::Info info = Backup::write(
+            TDM::dataFolderPath(), m_picturesFolder, folder, false, QDateTime::currentDateTime(),
+            [&](int done, int total) { return progress.advance(done, total); });
+        Messages::showInformation(texts.done.arg(QDir::toNativeSeparators(info.folder))
+                                      .arg(info.stamps)
+                                      .arg(info.countries)
+                                      .arg(info.pictures));
+    } catch (const Backup::Cancelled &) {
+    }
+}
+
+void TMainForm::makeAutomaticBackup()
+{
+    const QString folder = backupFolder();
+    const QString data = TDM::dataFolderPath();
+    if (!QFileInfo::exists(data))
+        return;
+    // Changed since the newest backup: a table file (the window's size and language aside)
+    // or a picture written after it.
+    const QList<Backup::Info> backups = Backup::list(folder);
+    const QDateTime last = backups.isEmpty() ? QDateTime() : backups.first().made;
+    bool changed = !last.isValid();
+    for (const QString &name : Backup::tableFiles())
+        if (name != u"Config.DB"_s && QFileInfo(QDir(data).filePath(name)).lastModified() > last)
+            changed = true;
+    for (const QFileInfo &picture : QDir(m_picturesFolder).entryInfoList(QDir::Files))
+        if (picture.lastModified() > last)
+            changed = true;
+    if (!changed)
+        return;
+    const BackupTexts &texts = backupTexts();
+    Messages::Progress progress(this, texts.working, texts.cancel);
+    try {
+        Backup::write(data, m_picturesFolder, folder, true, QDateTime::currentDateTime(),
+                      [&](int done, int total) { return progress.advance(done, total); });
+    } catch (const Backup::Cancelled &) {
+        return;
+    }
+    Backup::rotate(folder, 10);
+}
+
+void TMainForm::GendanSikkerhedskopi1Click()
+{
+    saveEveryPendingEdit();
+    const BackupTexts &texts = backupTexts();
+    const QString folder = chooseBackupFolder(texts.restoreFolderTitle);
+    if (folder.isEmpty())
+        return;
+    const QList<Backup::Info> backups = Backup::list(folder);
+    if (backups.isEmpty()) {
+        Messages::showInformation(texts.noBackups.arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    Messages::RowChoice choice{texts.restoreTitle, texts.restorePrompt, texts.columns, {},
+                               texts.restore,      texts.cancel};
+    for (const Backup::Info &backup : backups)
+        choice.rows.append({shownDate(backup.made), QString::number(backup.stamps),
+                            QString::number(backup.countries), QString::number(backup.pictures),
+                            backup.automatic ? texts.automatic : texts.manual});
+    const int chosen = Messages::chooseRow(this, choice);
+    if (chosen < 0)
+        return;
+    const Backup::Info &backup = backups.at(chosen);
+    if (!Messages::confirm(texts.confirmCaption,
+                           texts.confirmRestore.arg(shownDate(backup.made))
+                               .arg(backup.stamps)
+                               .arg(backup.countries)
+                               .arg(backup.pictures),
+                           texts.ok, texts.cancel))
+        return;
+
+    // No file of the collection may be open while it is replaced. The tables open again
+    // whatever happens: on the restored collection, or on the one that stayed.
+    Messages::Progress progress(this, texts.restoring, texts.cancel);
+    m_dm->CloseTables();
+    std::optional<Backup::Restored> restored;
+    try {
+        restored = Backup::restore(backup.folder, TDM::dataFolderPath(), m_picturesFolder, folder,
+                                   QDateTime::currentDateTime(), [&](int done, int total) {
+                                       return progress.advance(done, total);
+                                   });
+    } catch (const Backup::Cancelled &) {
+    } catch (...) {
+        reopenCollection();
+        throw;
+    }
+    reopenCollection();
+    if (restored)
+        Messages::showInformation(texts.restored.arg(shownDate(restored->restored.made))
+                                      .arg(restored->restored.stamps)
+                                      .arg(restored->restored.countries)
+                                      .arg(restored->restored.pictures)
+                                      .arg(QDir::toNativeSeparators(restored->previous.folder)));
+}
+
+void TMainForm::reopenCollection()
+{
+    // The window shows the collection as at start-up: the country list, every stamp in the
+    // overview in the order of its key.
+    TDM &dm = *m_dm;
+    dm.ConfigTable->Open();
+    dm.FrimTable->setFiltered(false);
+    dm.FrimAllTable->setFiltered(false);
+    dm.FrimAllTable->setIndexName(QString());
+    dm.OpenTables();
+    clearSelectionLists();
+    for (QRadioButton *order : {m_ui->RadioButton2, m_ui->RadioButton3, m_ui->RadioButton4}) {
+        order->setAutoExclusive(false);
+        order->setChecked(false);
+        order->setAutoExclusive(true);
+    }
+    m_ui->RadioButton1->setChecked(true);
+    setActivePage(m_ui->TabSheet1);
+    setStatusText(StatusText::plain());
+    Billede();
+}

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -158,6 +159,120 @@ private Q_SLOTS:
             QVERIFY(program.window.close());
         }
         QCOMPARE(Backup::list(folder).size(), 2);
+    }
+
+    void aRestoreReplacesTheCollectionInTheRunningWindow()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        TDM &dm = program.dm;
+        const QString folder = QDir::current().filePath(u"Sikkerhedskopier"_s);
+        m_messages->answers = {folder};
+        window.ui().Sikkerhedskopi1->trigger();
+        // Afterwards a stamp goes, and the overview is filtered and sorted.
+        dm.FrimAllTable->Last();
+        dm.FrimAllTable->Delete();
+        window.ui().RadioButton2->click();
+        dm.FrimAllTable->setFilter(u"Land = 'Danmark'"_s);
+        dm.FrimAllTable->setFiltered(true);
+        window.ui().PageControl1->setCurrentWidget(window.ui().TabSheet3);
+
+        m_messages->requests.clear();
+        m_messages->answers = {folder, 0, true};
+        window.ui().GendanSikkerhedskopi1->trigger();
+        QCOMPARE(m_messages->requests.size(), 4);
+        const Messages::Request &list = m_messages->requests[1];
+        QCOMPARE(m_messages->requests[0].text, u"Vælg mappen med sikkerhedskopierne"_s);
+        QCOMPARE(list.kind, Messages::Request::Kind::ChooseRow);
+        QCOMPARE(list.rows.size(), 2);
+        QCOMPARE(list.rows[0],
+                 QStringList({u"Dato"_s, u"Frimærker"_s, u"Lande"_s, u"Billeder"_s, u"Type"_s}));
+        QCOMPARE(list.rows[1].mid(1), QStringList({u"5"_s, u"2"_s, u"0"_s, u"Manuel"_s}));
+        QCOMPARE(m_messages->requests[2].kind, Messages::Request::Kind::Confirmation);
+        QVERIFY(m_messages->requests[2].text.startsWith(
+            u"Samlingen erstattes af sikkerhedskopien fra "_s + list.rows[1][0] +
+            u" med 5 frimærker, 2 lande og 0 billeder."_s));
+        QCOMPARE(m_messages->progressTexts.last(), u"Gendanner sikkerhedskopien..."_s);
+        const QString done = m_messages->requests[3].text;
+        QVERIFY2(done.startsWith(u"Sikkerhedskopien fra "_s), qPrintable(done));
+        QVERIFY(done.contains(u"5 frimærker, 2 lande og 0 billeder."_s));
+
+        // The window shows the restored collection as at start-up, and goes on working.
+        QCOMPARE(window.ui().PageControl1->currentWidget(), window.ui().TabSheet1);
+        QVERIFY(dm.FrimAllTable->Active() && dm.ConfigTable->Active());
+        QVERIFY(!dm.FrimAllTable->Filtered());
+        QCOMPARE(dm.FrimAllTable->IndexName(), QString());
+        QVERIFY(window.ui().RadioButton1->isChecked() && !window.ui().RadioButton2->isChecked());
+        QCOMPARE(dm.FrimAllTable->RecordCount(), 5);
+        QCOMPARE(dm.LandTable->RecordCount(), 2);
+        dm.FrimTable->Edit();
+        dm.FrimTableKatalog->setAsString(u"Efter gendannelsen"_s);
+        dm.FrimTable->Post();
+        // The collection as it was is the newest backup, with the four stamps.
+        const QList<Backup::Info> backups = Backup::list(folder);
+        QCOMPARE(backups.size(), 2);
+        QCOMPARE(backups.first().stamps, 4);
+        QVERIFY(done.endsWith(QDir::toNativeSeparators(backups.first().folder)));
+    }
+
+    void aRestoreLeftAtAnyPointChangesNothing_data()
+    {
+        // Folders are named in the test's program folder.
+        const QString folder = u"Sikkerhedskopier"_s;
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<QVariant>("cancelAfter");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("lastText");
+        QTest::addColumn<int>("backups");
+        QTest::newRow("no folder") << QVariantList{QString()} << QVariant() << false
+                                   << u"Vælg mappen med sikkerhedskopierne"_s << 1;
+        QTest::newRow("no backups") << QVariantList{u"Tom"_s} << QVariant() << false
+                                    << u"Der er ingen sikkerhedskopier i:"_s << 1;
+        QTest::newRow("none chosen") << QVariantList{folder, QVariant()} << QVariant() << false
+                                     << u"Vælg den sikkerhedskopi, der skal gendannes:"_s << 1;
+        QTest::newRow("not confirmed") << QVariantList{folder, 0, false} << QVariant() << false
+                                       << u"Samlingen erstattes af"_s << 1;
+        QTest::newRow("cancelled") << QVariantList{folder, 0, true} << QVariant(3) << false
+                                   << u"Samlingen erstattes af"_s << 1;
+        QTest::newRow("damaged") << QVariantList{folder, 0, true} << QVariant() << true
+                                 << u"The backup "_s << 2;
+    }
+
+    void aRestoreLeftAtAnyPointChangesNothing()
+    {
+        QFETCH(QVariantList, answers);
+        QFETCH(QVariant, cancelAfter);
+        QFETCH(bool, damaged);
+        QFETCH(QString, lastText);
+        QFETCH(int, backups);
+        makeCollection(768, 1024, -1);
+        Program program;
+        TDM &dm = program.dm;
+        const QString folder = QDir::current().filePath(u"Sikkerhedskopier"_s);
+        m_messages->answers = {folder};
+        program.window.ui().Sikkerhedskopi1->trigger();
+        dm.FrimAllTable->Last();
+        dm.FrimAllTable->Delete();
+        if (damaged) {
+            // The stamp file's last page overwritten: the size still matches the list.
+            m_messages->expectErrors();
+            QFile file(Backup::list(folder).first().folder + u"/Data/Tmb_Mark.DB"_s);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(file.size() - 4096));
+            file.write(QByteArray(4096, '\x5a'));
+        }
+        m_messages->requests.clear();
+        for (QVariant &answer : answers)
+            if (answer.typeId() == QMetaType::QString && !answer.toString().isEmpty())
+                answer = QDir::current().filePath(answer.toString());
+        m_messages->answers = answers;
+        m_messages->cancelProgressAfter = cancelAfter;
+        program.window.ui().GendanSikkerhedskopi1->trigger();
+        QVERIFY2(m_messages->requests.last().text.startsWith(lastText),
+                 qPrintable(m_messages->requests.last().text));
+        QVERIFY(dm.FrimAllTable->Active());
+        QCOMPARE(dm.FrimAllTable->RecordCount(), 4);
+        QCOMPARE(Backup::list(folder).size(), backups);
     }
 
     // --- the help and information commands -------------------------------------------------

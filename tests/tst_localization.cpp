@@ -415,6 +415,16 @@ private Q_SLOTS:
                 QCOMPARE(CommaText::read(entry.section(u'=', 1)).size(),
                          CommaText::read(localizer.ReadText(object, name)).size());
         }
+        // Every menu item has its caption in the language.
+        QStringList keys;
+        for (const QString &entry : entries)
+            keys.append(entry.section(u'=', 0, 0));
+        for (const QAction *item : program.window.findChildren<QAction *>()) {
+            if (item->text().isEmpty() || item->objectName().isEmpty() || item->isSeparator())
+                continue;
+            QVERIFY2(keys.contains(item->objectName() + u".Caption"_s),
+                     qPrintable(item->objectName()));
+        }
         const TQLanguageFile file(path);
         QCOMPARE(file.ReadValue(u"General Settings"_s, u"FontCharSet"_s, {}), u"DEFAULT_CHARSET"_s);
         // At the design size every button shows its whole caption in the language.

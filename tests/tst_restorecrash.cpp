@@ -1,0 +1,176 @@
+// Kills a restore at random moments and checks after each kill, once the next start has
+// cleaned up, that the collection is whole and is either the one that was there or the
+// restored one, field by field and picture by picture, never a mixture.
+
+#include "backup.h"
+#include "dm.h"
+#include "tablefiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Collection = QMap<QString, QStringList>;
+
+Collection collectionIn(const QString &data, const QString &pictures)
+{
+    Collection collection;
+    for (const QString &name : Backup::tableFiles()) {
+        const QString path = QDir(data).filePath(name);
+        collection.insert(name, TableFiles::contents(path));
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *check = nullptr;
+        QString verdict = u"cannot be opened"_s;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW)
+            verdict =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+        collection.insert(name + u" integrity"_s, {verdict});
+    }
+    for (const QString &name : QDir(pictures).entryList(QDir::Files))
+        collection.insert(
+            u"Billeder/"_s + name,
+            {QString::fromLatin1(TableFiles::digest(QDir(pictures).filePath(name)).toHex())});
+    return collection;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestRestoreCrash : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString path(const QString &name) const { return QDir(m_root.path()).filePath(name); }
+    Collection live() const
+    {
+        return collectionIn(path(u"Program/Data"_s), path(u"Program/Billeder"_s));
+    }
+
+    // Runs the child until it is done, or kills it after `killAfterMs`; returns how long
+    // it ran.
+    qint64 runChild(const QString &backup, int killAfterMs = -1)
+    {
+        QDir(path(u"Kept"_s)).removeRecursively();
+        QProcess child;
+        child.start(QStringLiteral(ALBUMINO_RESTORE_CHILD),
+                    {path(u"Program"_s), backup, path(u"Kept"_s)});
+        QElapsedTimer clock;
+        clock.start();
+        if (!child.waitForStarted(10000))
+            return -1;
+        if (killAfterMs < 0) {
+            child.waitForFinished(60000);
+            return child.exitCode() == 0 ? clock.elapsed() : -1;
+        }
+        if (!child.waitForFinished(killAfterMs))
+            ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+        return clock.elapsed();
+    }
+
+private Q_SLOTS:
+    void aKilledRestoreLeavesOneWholeCollection()
+    {
+        // Collection A: 300 stamps and 200 pictures. Collection B has more stamps, changed
+        // ones and other pictures. Both are backed up.
+        QVERIFY(QDir().mkpath(path(u"Program/Billeder"_s)));
+        writeFile(path(u"Program/Billeder/Ingen.jpg"_s), "placeholder");
+        QVERIFY(TDM::CreateDataFolderIfMissing(path(u"Program/Data"_s)));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(path(u"Program"_s)));
+        {
+            TDM dm;
+            dm.OpenTables();
+            dm.LandTable->Append();
+            dm.LandTable->FieldByName(u"Land"_s)->setAsString(u"Danmark"_s);
+            dm.LandTable->Post();
+            for (int i = 0; i < 300; ++i) {
+                dm.FrimTable->Append();
+                dm.FrimTableKatalog->setAsString(u"AFA %1"_s.arg(i));
+                dm.FrimTable->Post();
+            }
+        }
+        for (int i = 1; i <= 200; ++i)
+            writeFile(path(u"Program/Billeder/%1.jpg"_s.arg(i)),
+                      QByteArray(20000, char('a' + i % 26)));
+        const QString backupA =
+            Backup::write(u"Data"_s, u"Billeder"_s, path(u"Kopier"_s), false).folder;
+        {
+            TDM dm;
+            dm.OpenTables();
+            for (int i = 0; i < 50; ++i) {
+                dm.FrimTable->Append();
+                dm.FrimTableKatalog->setAsString(u"Facit %1"_s.arg(i));
+                dm.FrimTable->Post();
+            }
+            dm.FrimTable->First();
+            dm.FrimTable->Edit();
+            dm.FrimTableMotiv->setAsString(u"Ændret"_s);
+            dm.FrimTable->Post();
+        }
+        for (int i = 150; i <= 260; ++i)
+            writeFile(path(u"Program/Billeder/%1.jpg"_s.arg(i)),
+                      QByteArray(15000, char('A' + i % 26)));
+        const QString backupB = Backup::write(u"Data"_s, u"Billeder"_s, path(u"Kopier"_s), false,
+                                              QDateTime::currentDateTime().addSecs(60))
+                                    .folder;
+        QDir::setCurrent(previous);
+
+        const qint64 restoreA = runChild(backupA);
+        QVERIFY(restoreA > 0);
+        const Collection a = live();
+        const qint64 restoreB = runChild(backupB);
+        QVERIFY(restoreB > 0);
+        const Collection b = live();
+        QVERIFY(a != b);
+        QCOMPARE(a.value(u"Billeder/Ingen.jpg"_s), b.value(u"Billeder/Ingen.jpg"_s));
+
+        // Each round starts from A and kills the restore of B somewhere in its run.
+        QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+        int old = 0;
+        int restored = 0;
+        for (int round = 0; round < 30; ++round) {
+            if (live() != a)
+                QVERIFY(runChild(backupA) > 0);
+            const int moment = random.bounded(int(restoreB * 6 / 5) + 1);
+            runChild(backupB, moment);
+            // The next start.
+            Backup::recover(path(u"Program/Data"_s), path(u"Program/Billeder"_s));
+            const Collection found = live();
+            QVERIFY2(found == a || found == b,
+                     qPrintable(u"a mixture after a kill at %1 ms"_s.arg(moment)));
+            ++(found == a ? old : restored);
+            QCOMPARE(QDir(path(u"Program"_s))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({u"Billeder"_s, u"Data"_s}));
+        }
+        qInfo("restore %lld ms; after 30 kills: %d old, %d restored", restoreB, old, restored);
+        QVERIFY(old > 0 && restored > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRestoreCrash)
+
+#include "tst_restorecrash.moc"

@@ -168,11 +168,20 @@ int chooseRow(QWidget *parent, const RowChoice &choice)
     table->setHeaderLabels(choice.columns);
     table->setAccessibleName(choice.prompt);
     prompt->setBuddy(table);
-    for (const QStringList &row : choice.rows) {
-        auto *item = new QTreeWidgetItem(table, row);
-        // Counts line up on the right, as numbers do.
-        for (int column = 1; column < row.size(); ++column)
-            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    for (const QStringList &row : choice.rows)
+        new QTreeWidgetItem(table, row);
+    // A column of numbers lines up on the right, its title too.
+    for (int column = 0; column < choice.columns.size(); ++column) {
+        const bool numbers = std::all_of(choice.rows.begin(), choice.rows.end(), [&](auto &row) {
+            bool number = false;
+            row.value(column).toLongLong(&number);
+            return number;
+        });
+        if (!numbers || choice.rows.isEmpty())
+            continue;
+        table->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        for (int row = 0; row < table->topLevelItemCount(); ++row)
+            table->topLevelItem(row)->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
     table->setCurrentItem(table->topLevelItem(0));
     for (int column = 0; column < choice.columns.size(); ++column)

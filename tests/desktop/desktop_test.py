@@ -12,6 +12,7 @@ Screenshots go to $ALBUMINO_DESKTOP_SHOTS (a new temporary folder when unset).
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -1007,6 +1008,104 @@ def check_backup_menu(desktop):
             problems.append(f"the backup folder holds {backups}")
     fail_if(problems)
     return "the dialog, the backup and its report, in Danish and English"
+
+
+def wait_titled(program, title, what):
+    """The program's dialog with this window title, once it is on the screen."""
+    def shown():
+        for window in program.windows("DIALOG") + program.windows("NORMAL"):
+            if window != program.window and window_title(window) == title:
+                return program.shown_box()
+        return None
+    return wait_for(what, shown)
+
+
+def box_text(box):
+    """The longest label of a message box: its message."""
+    return max((label_text(node) for node in find_all(box, "label")), key=len, default="")
+
+
+@check("restore-menu")
+def check_restore_menu(desktop):
+    """Funktioner, "Gendan sikkerhedskopi...": the folder, the list of backups, the question
+    and the report in the language, all with the keyboard; the running program then holds the
+    restored collection, and the collection as it was is a backup of its own. In Danish and
+    German."""
+    problems = []
+    for (language, menu, folder_title, list_title, columns, question, done) in (
+            (DANISH, "Funktioner", "Vælg mappen med sikkerhedskopierne", "Gendan sikkerhedskopi",
+             ["Dato", "Frimærker", "Lande", "Billeder", "Type"],
+             "Samlingen erstattes af sikkerhedskopien fra ", "Sikkerhedskopien fra "),
+            (3, "Funktionen", "Ordner mit den Sicherungskopien wählen",
+             "Sicherungskopie wiederherstellen",
+             ["Datum", "Briefmarken", "Länder", "Bilder", "Art"],
+             "Die Sammlung wird durch die Sicherungskopie vom ", "Die Sicherungskopie vom ")):
+        program = desktop.program(f"restore-{language}", config=(768, 1024, language))
+        backups = program.folder / "Sikkerhedskopier"
+        program.start()
+        program.wait_main_window()
+        items = program.open_menu(menu)
+        click(next(item for item in items if item.name.endswith("...")))
+        program.wait_box("the backup's folder dialog")
+        key("Return")
+        program.wait_box("the backup's report")
+        key("Return")
+        program.wait_box_gone()
+        program.close_by_window_manager()
+        # Then a stamp goes and a picture comes, while the program is closed.
+        with program.table("Tmb_Mark.DB") as db:
+            db.execute("DELETE FROM Tmb_Mark WHERE Num = (SELECT MAX(Num) FROM Tmb_Mark)")
+        shutil.copyfile(program.folder / "Billeder" / "Ingen.jpg",
+                        program.folder / "Billeder" / "1.jpg")
+
+        program.start()
+        program.wait_main_window()
+        items = program.open_menu(menu)
+        restore_items = [item for item in items if item.name.endswith("...")]
+        if len(restore_items) != 2:
+            raise CheckFailure(f"the menu {menu} holds {[item.name for item in items]}")
+        click(restore_items[1])
+        _, window = program.wait_box("the restore's folder dialog")
+        if window_title(window) != folder_title:
+            problems.append(f"the folder dialog is titled {window_title(window)!r}")
+        key("Return")
+        chooser = wait_titled(program, list_title, "the list of backups")
+        tables = [node for node in descendants(chooser) if node.getRoleName() in
+                  ("tree table", "table", "tree")]
+        headers = []
+        if tables:
+            table = tables[0].queryTable()
+            headers = [table.getColumnDescription(i) for i in range(table.nColumns)]
+        if headers[:5] != columns:
+            problems.append(f"the list's columns are {headers}")
+        program.shot("list")
+        key("Return")
+        box = wait_for("the question", lambda: (
+            lambda shown: shown if shown and box_text(shown).startswith(question) else None)(
+                program.shown_box()))
+        program.shot("question")
+        key("Return")
+        box = wait_for("the report", lambda: (
+            lambda shown: shown if shown and box_text(shown).startswith(done) else None)(
+                program.shown_box()), timeout=30)
+        program.shot("report")
+        key("Return")
+        program.wait_box_gone()
+        # The running program shows the restored collection and keeps working with it.
+        program.shot("restored")
+        program.close_by_window_manager()
+        if len(program.stamps()) != len(STAMPS):
+            problems.append(f"{len(program.stamps())} stamps after the restore")
+        if (program.folder / "Billeder" / "1.jpg").exists():
+            problems.append("the picture added after the backup is still there")
+        if program.config()[2] != language:
+            problems.append(f"Sprog is {program.config()[2]} after the close")
+        made = sorted(json.loads((folder / "manifest.json").read_text())["stamps"]
+                      for folder in backups.iterdir())
+        if made != [len(STAMPS) - 1, len(STAMPS)]:
+            problems.append(f"the backups hold {made} stamps")
+    fail_if(problems)
+    return "folder, list, question and report by keyboard, in Danish and German; restored"
 
 
 # --- running ----------------------------------------------------------------------------

@@ -312,6 +312,17 @@ int run(int repeat, const QString &folder)
         });
         report("backup, first (copies 1,000 pictures)", first, copy.median, 0, 1000);
         report("backup, later (links unchanged pictures)", later, copy.median, 0, 1000);
+        // A restore of the newest backup: the collection is backed up first, then the
+        // backup is copied in, checked and swapped in. No table may be open.
+        dm.CloseTables();
+        const Timing restore = measure(
+            3,
+            [&] {
+                Backup::restore(Backup::list(into).first().folder, u"Data"_s, pictures, into, made);
+            },
+            [&] { made = made.addSecs(60); });
+        // No figure is asked of a restore; it is rare, and shows its progress.
+        report("restore (with the backup made first)", restore, copy.median, 0, 2000);
     }
 
     const long peak = peakMemoryMegabytes();

@@ -94,6 +94,7 @@ int main(int argc, char *argv[])
         {
             TMainForm window;
             TDM dm;
+            window.setPicturesFolder(QDir::current().filePath(u"Billeder"_s));
             window.setDataModule(&dm);
             window.show();
             waitUntilIdle();
@@ -126,6 +127,7 @@ int main(int argc, char *argv[])
     {
         TMainForm window;
         TDM dm;
+        window.setPicturesFolder(QDir::current().filePath(u"Billeder"_s));
         window.setDataModule(&dm);
         window.show();
         window.ui().PageControl1->setCurrentWidget(window.ui().TabSheet3);
@@ -156,6 +158,40 @@ int main(int argc, char *argv[])
         window.close();
     }
 
+    // Closing the window, with 1,000 pictures of 60 KB: with nothing changed since the last
+    // backup, and after a saved change, which makes the close write an automatic backup.
+    const QString pictures = QDir::current().filePath(u"Billeder"_s);
+    QDir().mkpath(pictures);
+    const QByteArray picture(60 * 1024, 'x');
+    for (int i = 1; i <= 1000; ++i) {
+        QFile file(QDir(pictures).filePath(u"%1.jpg"_s.arg(i)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(picture);
+    }
+    const auto timeClose = [&](bool change, int run) {
+        TMainForm window;
+        TDM dm;
+        window.setPicturesFolder(pictures);
+        window.setDataModule(&dm);
+        window.show();
+        waitUntilIdle();
+        if (change) {
+            dm.FrimTable->Edit();
+            dm.FrimTableMotiv->setAsString(u"Lukket %1"_s.arg(run));
+            dm.FrimTable->Post();
+        }
+        QElapsedTimer timer;
+        timer.start();
+        window.close();
+        return timer.nsecsElapsed() / 1e6;
+    };
+    const double firstBackupClose = timeClose(true, 0);
+    std::vector<double> closes, backupCloses;
+    for (int run = 1; run <= 5; ++run) {
+        backupCloses.push_back(timeClose(true, run));
+        closes.push_back(timeClose(false, run));
+    }
+
     const long peak = peakMemoryMegabytes();
     std::printf("main window, %d runs, medians in ms\n", repeat);
     report("start-up until shown and idle", median(starts), 1000);
@@ -164,6 +200,10 @@ int main(int argc, char *argv[])
     report("BeregnAll over every stamp", median(totals), 200, median(rawTotals), 4);
     report("choose a 1,000-stamp catalogue", median(selections), 60);
     report("save a changed stamp with its rules", median(saves), 60);
+    report("close, nothing changed since the last backup", median(closes), 1000);
+    report("close, changed: automatic backup (5 runs)", median(backupCloses),
+           median(closes) + 1000);
+    report("close, changed: the very first backup", firstBackupClose, median(closes) + 1000);
     std::printf("peak memory of the process: %ld MB (goal <= 150 MB) %s\n", peak,
                 peak <= 150 ? "ok" : "MISSED");
     return 0;

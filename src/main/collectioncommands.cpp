@@ -30,6 +30,20 @@ QString shownDate(const QDateTime &made)
     return made.toString(u"yyyy-MM-dd hh:mm"_s);
 }
 
+// Runs long work behind a progress bar, which is gone when this returns; false when the user
+// cancelled it.
+template <typename Work>
+bool withProgress(QWidget *parent, const QString &text, const QString &cancel, Work &&work)
+{
+    Messages::Progress progress(parent, text, cancel);
+    try {
+        work([&](int done, int total) { return progress.advance(done, total); });
+        return true;
+    } catch (const Backup::Cancelled &) {
+        return false;
+    }
+}
+
 } // namespace
 
 QString TMainForm::programFolder() const
@@ -75,17 +89,16 @@ void TMainForm::Sikkerhedskopi1Click()
     const QString folder = chooseBackupFolder(texts.folderTitle);
     if (folder.isEmpty())
         return;
-    Messages::Progress progress(this, texts.working, texts.cancel);
-    try {
-        const Backup::Info info = Backup::write(
-            TDM::dataFolderPath(), m_picturesFolder, folder, false, QDateTime::currentDateTime(),
-            [&](int done, int total) { return progress.advance(done, total); });
-        Messages::showInformation(texts.done.arg(QDir::toNativeSeparators(info.folder))
-                                      .arg(info.stamps)
-                                      .arg(info.countries)
-                                      .arg(info.pictures));
-    } catch (const Backup::Cancelled &) {
-    }
+    Backup::Info info;
+    if (!withProgress(this, texts.working, texts.cancel, [&](const Backup::Progress &progress) {
+            info = Backup::write(TDM::dataFolderPath(), m_picturesFolder, folder, false,
+                                 QDateTime::currentDateTime(), progress);
+        }))
+        return;
+    Messages::showInformation(texts.done.arg(QDir::toNativeSeparators(info.folder))
+                                  .arg(info.stamps)
+                                  .arg(info.countries)
+                                  .arg(info.pictures));
 }
 
 void TMainForm::makeAutomaticBackup()
@@ -108,14 +121,11 @@ void TMainForm::makeAutomaticBackup()
     if (!changed)
         return;
     const BackupTexts &texts = backupTexts();
-    Messages::Progress progress(this, texts.working, texts.cancel);
-    try {
-        Backup::write(data, m_picturesFolder, folder, true, QDateTime::currentDateTime(),
-                      [&](int done, int total) { return progress.advance(done, total); });
-    } catch (const Backup::Cancelled &) {
-        return;
-    }
-    Backup::rotate(folder, 10);
+    if (withProgress(this, texts.working, texts.cancel, [&](const Backup::Progress &progress) {
+            Backup::write(data, m_picturesFolder, folder, true, QDateTime::currentDateTime(),
+                          progress);
+        }))
+        Backup::rotate(folder, 10);
 }
 
 void TMainForm::GendanSikkerhedskopi1Click()
@@ -150,15 +160,13 @@ void TMainForm::GendanSikkerhedskopi1Click()
 
     // No file of the collection may be open while it is replaced. The tables open again
     // whatever happens: on the restored collection, or on the one that stayed.
-    Messages::Progress progress(this, texts.restoring, texts.cancel);
     m_dm->CloseTables();
     std::optional<Backup::Restored> restored;
     try {
-        restored = Backup::restore(backup.folder, TDM::dataFolderPath(), m_picturesFolder, folder,
-                                   QDateTime::currentDateTime(), [&](int done, int total) {
-                                       return progress.advance(done, total);
-                                   });
-    } catch (const Backup::Cancelled &) {
+        withProgress(this, texts.restoring, texts.cancel, [&](const Backup::Progress &progress) {
+            restored = Backup::restore(backup.folder, TDM::dataFolderPath(), m_picturesFolder,
+                                       folder, QDateTime::currentDateTime(), progress);
+        });
     } catch (...) {
         reopenCollection();
         throw;

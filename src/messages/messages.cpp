@@ -220,6 +220,7 @@ Progress::Progress(QWidget *parent, const QString &text, const QString &cancel)
     m_dialog->setMinimumDuration(500);
     m_dialog->setAutoReset(false);
     m_dialog->setAutoClose(false);
+    m_dialog->setMinimumWidth(m_dialog->fontMetrics().averageCharWidth() * 50);
 }
 
 Progress::~Progress() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -32,4 +33,19 @@ inline void waitUntilIdle()
     QEventLoop loop;
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// A pictures folder "Billeder" in the working folder with 1,000 stamp pictures of 60 KB, as a
+// collector with many pictures has; returns its path.
+inline QString writeBenchPictures()
+{
+    const QString pictures = QDir::current().filePath(QStringLiteral("Billeder"));
+    QDir().mkpath(pictures);
+    const QByteArray picture(60 * 1024, 'x');
+    for (int i = 1; i <= 1000; ++i) {
+        QFile file(QDir(pictures).filePath(QStringLiteral("%1.jpg").arg(i)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(picture);
+    }
+    return pictures;
 }

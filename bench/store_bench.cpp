@@ -290,14 +290,7 @@ int run(int repeat, const QString &folder)
     // A backup of the whole collection with 1,000 pictures, as a close makes it: the first
     // copies every picture, a later one links the unchanged ones; beside `cp -r`.
     {
-        const QString pictures = QDir::current().filePath(u"Billeder"_s);
-        QDir().mkpath(pictures);
-        const QByteArray picture(60 * 1024, 'x');
-        for (int i = 1; i <= 1000; ++i) {
-            QFile file(QDir(pictures).filePath(u"%1.jpg"_s.arg(i)));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(picture);
-        }
+        const QString pictures = writeBenchPictures();
         const QString into = QDir::current().filePath(u"Sikkerhedskopier"_s);
         QDateTime made = QDateTime::currentDateTime();
         const Timing first = measure(

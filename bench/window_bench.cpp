@@ -160,14 +160,7 @@ int main(int argc, char *argv[])
 
     // Closing the window, with 1,000 pictures of 60 KB: with nothing changed since the last
     // backup, and after a saved change, which makes the close write an automatic backup.
-    const QString pictures = QDir::current().filePath(u"Billeder"_s);
-    QDir().mkpath(pictures);
-    const QByteArray picture(60 * 1024, 'x');
-    for (int i = 1; i <= 1000; ++i) {
-        QFile file(QDir(pictures).filePath(u"%1.jpg"_s.arg(i)));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(picture);
-    }
+    const QString pictures = writeBenchPictures();
     const auto timeClose = [&](bool change, int run) {
         TMainForm window;
         TDM dm;

@@ -205,8 +205,10 @@ int run(int repeat, const QString &folder)
     const Timing ordering = measure(
         repeat, [&] { dm.FrimAllTable->setIndexName(u"IndexKatalog"_s); },
         [&] { dm.FrimAllTable->setIndexName(QString()); });
-    const Timing rawOrdering =
-        measure(repeat, [&] { raw.stepAll("SELECT Num FROM Tmb_Mark ORDER BY Katalog, Num"); });
+    // SQLite's own order of the same fields, read through the same index; the engine orders
+    // texts the Danish way and catalogue numbers naturally.
+    const Timing rawOrdering = measure(
+        repeat, [&] { raw.stepAll("SELECT Num FROM Tmb_Mark ORDER BY Katalog, Katalognr, Num"); });
     report("IndexName = IndexKatalog", ordering, rawOrdering.median, 3, 100);
     dm.FrimAllTable->setIndexName(QString());
 

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -24,6 +25,23 @@ void openAll(TDM &dm)
 {
     dm.ConfigTable->Open();
     dm.OpenTables();
+}
+
+// The fields of an index of a table file, comma-separated.
+QString indexFields(const QString &path, const char *index)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    QStringList fields;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (sqlite3_prepare_v2(db, QByteArray("PRAGMA index_info(") + index + ')', -1, &stmt,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            fields.append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2))));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return fields.join(u',');
 }
 
 } // namespace
@@ -114,6 +132,91 @@ private Q_SLOTS:
         dm.FrimAllTable->Close();
         dm.FrimAllTable->Open();
         QCOMPARE(dm.FrimAllTable->RecordCount(), 2);
+    }
+
+    void catalogueNumbersFollowTheirNaturalOrder()
+    {
+        // Catalogue numbers as collectors write them, in the order they should be listed.
+        const QStringList ordered{QString(), u"0"_s,   u"1"_s,    u"1-4"_s, u"2"_s,   u"2a"_s,
+                                  u"2B"_s,   u" 3"_s,  u"007"_s,  u"10"_s,  u"12"_s,  u"12 a"_s,
+                                  u"12a"_s,  u"100"_s, u"1001"_s, u"D4"_s,  u"D38"_s, u"II"_s,
+                                  u"III"_s,  u"IV"_s,  u"MS12"_s};
+        // Entered in a muddled order, half before the overview opens and half while it is
+        // open, so that both the full sort and the placing of one record are checked.
+        QStringList entered = ordered;
+        std::reverse(entered.begin(), entered.end());
+        std::rotate(entered.begin(), entered.begin() + 7, entered.end());
+        QVERIFY(TDM::CreateDataFolderIfMissing());
+        TDM dm;
+        openAll(dm);
+        dm.LandTable->Append();
+        dm.LandTable->FieldByName(u"Land"_s)->setAsString(u"Danmark"_s);
+        dm.LandTable->Post();
+        const auto enter = [&](const QString &catalogue, const QString &number,
+                               const QString &series) {
+            dm.FrimTable->Append();
+            dm.FrimTableKatalog->setAsString(catalogue);
+            dm.FrimTableSerie->setAsString(series);
+            if (!number.isNull())
+                dm.FrimTableKatalognr->setAsString(number);
+            dm.FrimTable->Post();
+        };
+        // Another catalogue and another series, which come after within each order.
+        enter(u"Facit"_s, u"1"_s, u"Zebra"_s);
+        for (qsizetype i = 0; i < entered.size(); ++i) {
+            if (i == entered.size() / 2) {
+                dm.FrimAllTable->setIndexName(u"IndexKatalog"_s);
+                dm.FrimAllTable->First();
+            }
+            enter(u"AFA"_s, entered[i], u"Dyr"_s);
+        }
+        const auto listed = [&](const QString &index) {
+            TTable &all = *dm.FrimAllTable;
+            all.setIndexName(index);
+            QStringList numbers;
+            for (all.First(); !all.Eof(); all.Next())
+                numbers.append(all.FieldByName(u"Katalognr"_s)->IsNull()
+                                   ? QString()
+                                   : all.FieldByName(u"Katalognr"_s)->AsString());
+            return numbers;
+        };
+        const QStringList expected = ordered + QStringList{u"1"_s};
+        QCOMPARE(listed(u"IndexKatalog"_s), expected);
+        // Within a series (and a kind) the same order, catalogue by catalogue.
+        QCOMPARE(listed(u"IndexSerie"_s), expected);
+        QCOMPARE(listed(u"IndexArt"_s).mid(0, ordered.size()), ordered);
+        dm.FrimAllTable->Close();
+        dm.FrimAllTable->setIndexName(u"IndexKatalog"_s);
+        dm.FrimAllTable->Open();
+        QCOMPARE(listed(u"IndexKatalog"_s), expected);
+    }
+
+    void aCollectionOfAnEarlierVersionGetsTheNewOrders()
+    {
+        // The stamp file as earlier versions made it: the orders by catalogue, series and
+        // kind ended with the number alone.
+        QVERIFY(TDM::CreateDataFolderIfMissing());
+        const QString stamps = u"Data/Tmb_Mark.DB"_s;
+        QCOMPARE(TableFiles::runSql(stamps,
+                                    u"DROP INDEX IndexKatalog; DROP INDEX IndexSerie; "
+                                    u"CREATE INDEX IndexKatalog ON Tmb_Mark (Katalog, Num); "
+                                    u"CREATE INDEX IndexSerie ON Tmb_Mark (Serie, Num)"_s),
+                 QString());
+        {
+            TDM dm;
+            openAll(dm);
+        }
+        const auto fieldsOf = [&](const char *index) { return indexFields(stamps, index); };
+        QCOMPARE(fieldsOf("IndexKatalog"), u"Katalog,Katalognr,Num"_s);
+        QCOMPARE(fieldsOf("IndexSerie"), u"Serie,Katalog,Katalognr,Num"_s);
+        QCOMPARE(fieldsOf("IndexArt"), u"Art,Katalog,Katalognr,Num"_s);
+        // Once up to date, opening writes nothing.
+        const QByteArray before = TableFiles::digest(stamps);
+        {
+            TDM dm;
+            openAll(dm);
+        }
+        QCOMPARE(TableFiles::digest(stamps), before);
     }
 
     void aDamagedCollectionIsRefusedAndKept_data()

@@ -215,31 +215,54 @@ private Q_SLOTS:
         QCOMPARE(stamps->FieldByName(field)->IsNull(), stored.isEmpty());
     }
 
+    void rankSortOrdersAsTheCollectorReads_data()
+    {
+        // Small keys are sorted packed with their ranks into one number; keys that do not
+        // fit beside the ranks are compared field by field. Both give the same order.
+        QTest::addColumn<qint64>("keyBase");
+        QTest::newRow("packed") << qint64(0);
+        QTest::newRow("compared") << (qint64(1) << 61);
+    }
+
     void rankSortOrdersAsTheCollectorReads()
     {
-        // A text field, then a number field; the key breaks the remaining ties.
-        RankSort sort({true, false});
-        const auto add = [&](qint64 key, const char *text, std::optional<double> number) {
-            sort.addRecord(key);
-            if (text)
-                sort.addText(QByteArrayView(text));
-            else
-                sort.addEmpty();
-            if (number)
-                sort.addNumber(*number);
-            else
-                sort.addEmpty();
-        };
-        add(1, "Øland", 1);
-        add(2, "zebra", 1);
-        add(3, "Åland", 1);
-        add(4, "aland", 2);
-        add(5, nullptr, 7);
-        add(6, "Aland", 1);
-        add(7, "Æble", std::nullopt);
-        add(8, "aland", 2);
-        add(9, "Zebra", 0.5);
-        QCOMPARE(sort.sortedKeys(), (std::vector<qint64>{5, 6, 4, 8, 9, 2, 7, 1, 3}));
+        QFETCH(qint64, keyBase);
+        // A text field, then a number field; the key breaks the remaining ties. The same
+        // sorter twice: the second sort reuses the texts the first one ranked.
+        RankSort sort;
+        for (int round = 0; round < 2; ++round) {
+            sort.start({Collation::Order::Text, Collation::Order::Number}, {0, 1}, 0);
+            const auto add = [&](qint64 key, const char *text, std::optional<double> number) {
+                sort.addRecord(keyBase + key);
+                if (text)
+                    sort.addText(QByteArrayView(text));
+                else
+                    sort.addEmpty();
+                if (number)
+                    sort.addNumber(*number);
+                else
+                    sort.addEmpty();
+            };
+            add(1, "Øland", 1);
+            add(2, "zebra", 1);
+            add(3, "Åland", 1);
+            add(4, "aland", 2);
+            add(5, nullptr, 7);
+            add(6, "Aland", 1);
+            add(7, "Æble", std::nullopt);
+            add(8, "aland", 2);
+            add(9, "Zebra", 0.5);
+            if (round == 1)
+                add(10, "Bornholm", 1);
+            std::vector<qint64> keys;
+            sort.sortKeys(keys);
+            std::vector<qint64> expected{5, 6, 4, 8, 9, 2, 7, 1, 3};
+            if (round == 1)
+                expected.insert(expected.begin() + 4, 10);
+            for (qint64 &key : expected)
+                key += keyBase;
+            QCOMPARE(keys, expected);
+        }
     }
 
     void fieldTypesAndColumnTypesMapBothWays_data()

@@ -29,7 +29,7 @@ const TTableDef &stamps()
             {u"RegNr"_s, T::SmallInt},          {u"Serie"_s, T::String, 30},
             {u"Art"_s, T::String, 30},          {u"Num"_s, T::AutoInc},
             {u"Paalydende"_s, T::String, 10},   {u"VaerdiUbrugt"_s, T::Currency},
-            {u"Ekstra"_s, T::String, 8},        {u"Katalognr"_s, T::String, 10},
+            {u"Ekstra"_s, T::String, 8},        {u"Katalognr"_s, T::String, 10, true},
             {u"Anskaffet"_s, T::String, 10},    {u"Udgivet"_s, T::String, 10},
             {u"Motiv"_s, T::String, 30},        {u"Type"_s, T::String, 30},
             {u"Farve"_s, T::String, 30},        {u"Takning"_s, T::String, 30},
@@ -45,9 +45,10 @@ const TTableDef &stamps()
         {},
         {
             {u"IndexLand"_s, {u"Land"_s, u"Num"_s}},
-            {u"IndexKatalog"_s, {u"Katalog"_s, u"Num"_s}},
-            {u"IndexSerie"_s, {u"Serie"_s, u"Num"_s}},
-            {u"IndexArt"_s, {u"Art"_s, u"Num"_s}},
+            // Within a catalogue the stamps follow their catalogue numbers.
+            {u"IndexKatalog"_s, {u"Katalog"_s, u"Katalognr"_s, u"Num"_s}},
+            {u"IndexSerie"_s, {u"Serie"_s, u"Katalog"_s, u"Katalognr"_s, u"Num"_s}},
+            {u"IndexArt"_s, {u"Art"_s, u"Katalog"_s, u"Katalognr"_s, u"Num"_s}},
         },
         {}};
     return table;

@@ -30,6 +30,11 @@ TTable *tableOver(QObject *owner, const QString &name, const TTableDef &definiti
     if (declareFields)
         for (const TFieldDef &field : definition.fields)
             table->addField(field.name, field.type, field.size)->setObjectName(name + field.name);
+    QStringList natural;
+    for (const TFieldDef &field : definition.fields)
+        if (field.naturalOrder)
+            natural.append(field.name);
+    table->setNaturalOrderFields(natural);
     return table;
 }
 
@@ -128,6 +133,12 @@ TDM::~TDM()
 
 void TDM::OpenTables()
 {
+    // A collection made by an earlier version gets the orders of this one. A stamp file that
+    // cannot be read is reported by its own table's open, in its place among the others.
+    try {
+        updateIndexes(dataFolderPath(), CollectionSchema::stamps());
+    } catch (const EDatabaseError &) {
+    }
     for (TTable *table : {LandTable, FrimTable, KataTable, SerieTable, FarveTable, ArtTable,
                           TypeTable, KvalitetTable, FrimAllTable})
         table->Open();

@@ -1,5 +1,7 @@
 #include "collation.h"
 
+#include <algorithm>
+
 namespace {
 
 // Primary weights: everything that is not a letter or digit sorts before digits, digits
@@ -10,6 +12,9 @@ constexpr quint32 kAe = kLetterBase + 26;
 constexpr quint32 kOe = kLetterBase + 27;
 constexpr quint32 kAa = kLetterBase + 28;
 constexpr quint32 kOtherBase = 0x1000;
+// A number in a natural order: this plus its count of digits, between digits and letters.
+constexpr quint32 kNumberBase = kDigitBase + 0x10;
+constexpr qsizetype kMaxDigits = 0xE0;
 
 QChar baseLetter(QChar folded)
 {
@@ -69,6 +74,40 @@ QByteArray sortKey(QStringView text)
         appendWeight(key, primaryWeight(ch));
     // Secondary level: accents decide between texts with equal letters, so that the order
     // is total up to letter case.
+    appendWeight(key, 0);
+    for (QChar ch : text)
+        appendWeight(key, ch.toCaseFolded().unicode());
+    return key;
+}
+
+QByteArray naturalSortKey(QStringView text)
+{
+    QByteArray key;
+    key.reserve(text.size() * 6 + 6);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar ch = text.at(i);
+        if (ch.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (!(ch >= u'0' && ch <= u'9')) {
+            appendWeight(key, primaryWeight(ch));
+            ++i;
+            continue;
+        }
+        // A number: its count of digits first, so that a longer number is the larger.
+        qsizetype end = i;
+        while (end < text.size() && text.at(end) >= u'0' && text.at(end) <= u'9')
+            ++end;
+        qsizetype first = i;
+        while (first + 1 < end && text.at(first) == u'0')
+            ++first;
+        appendWeight(key, kNumberBase + quint32(std::min<qsizetype>(end - first, kMaxDigits)));
+        for (qsizetype digit = first; digit < end; ++digit)
+            appendWeight(key, kDigitBase + (text.at(digit).unicode() - u'0'));
+        i = end;
+    }
+    // As in sortKey: the whole text decides between keys that are otherwise equal.
     appendWeight(key, 0);
     for (QChar ch : text)
         appendWeight(key, ch.toCaseFolded().unicode());

@@ -277,11 +277,16 @@ std::vector<TTable::OrderColumn> TTable::orderColumnsFor(const QStringList &fiel
     for (const QString &name : fieldNames) {
         const TField *field = FieldByName(name);
         if (field->Index() == m_rowidField) {
-            order.push_back({-1, false});
+            order.push_back({-1, Collation::Order::Number});
             break; // the rowid is unique: nothing after it matters
         }
-        order.push_back({field->Index(), field->DataType() == TFieldType::String ||
-                                             field->DataType() == TFieldType::Memo});
+        const bool text =
+            field->DataType() == TFieldType::String || field->DataType() == TFieldType::Memo;
+        const bool natural =
+            text && m_naturalOrderFields.contains(field->FieldName(), Qt::CaseInsensitive);
+        order.push_back({field->Index(), natural ? Collation::Order::Natural
+                                         : text  ? Collation::Order::Text
+                                                 : Collation::Order::Number});
     }
     return order;
 }
@@ -358,8 +363,9 @@ void TTable::readKeys()
     if (!order.empty() && order.back().fieldIndex < 0)
         order.pop_back();
 
-    const bool sortHere =
-        std::any_of(order.begin(), order.end(), [](const OrderColumn &c) { return c.text; });
+    const bool sortHere = std::any_of(order.begin(), order.end(), [](const OrderColumn &c) {
+        return c.order != Collation::Order::Number;
+    });
     if (!sortHere) {
         QStringList by;
         for (const OrderColumn &column : order)
@@ -383,24 +389,37 @@ void TTable::readKeys()
     Statement rows(*m_file, u"SELECT rowid, %1 FROM %2%3%4"_s.arg(columns.join(u", "_s), table,
                                                                   where, byIndex));
     rows.bindAll(parameters);
-    std::vector<bool> textFields;
-    for (const OrderColumn &column : order)
-        textFields.push_back(column.text);
-    RankSort sort(textFields);
+    std::vector<Collation::Order> orders;
+    std::vector<int> orderFields;
+    for (const OrderColumn &column : order) {
+        orders.push_back(column.order);
+        orderFields.push_back(column.fieldIndex);
+    }
+    if (!m_sorter)
+        m_sorter = std::make_unique<RankSort>();
+    RankSort &sort = *m_sorter;
+    sort.start(orders, orderFields, m_keys.capacity());
     while (rows.step()) {
         sqlite3_stmt *stmt = rows.handle();
         sort.addRecord(sqlite3_column_int64(stmt, 0));
         for (size_t c = 0; c < order.size(); ++c) {
             const int column = int(c) + 1;
-            if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+            if (order[c].order != Collation::Order::Number) {
+                // No text is what SQLite gives for an empty field.
+                const auto *text =
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+                if (text)
+                    sort.addText(QByteArrayView(text, sqlite3_column_bytes(stmt, column)));
+                else
+                    sort.addEmpty();
+            } else if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
                 sort.addEmpty();
-            else if (order[c].text)
-                sort.addText(rows.bytes(column));
-            else
+            } else {
                 sort.addNumber(sqlite3_column_double(stmt, column));
+            }
         }
     }
-    m_keys = sort.sortedKeys();
+    sort.sortKeys(m_keys);
 }
 
 void TTable::requery()
@@ -471,8 +490,10 @@ void TTable::placeRecord(qint64 key, bool deleted)
             values[c].null = sqlite3_column_type(stmt, column) == SQLITE_NULL;
             if (values[c].null)
                 continue;
-            values[c].isText = ordered[c]->text;
-            if (values[c].isText)
+            values[c].isText = ordered[c]->order != Collation::Order::Number;
+            if (ordered[c]->order == Collation::Order::Natural)
+                values[c].text = Collation::naturalSortKey(statement.text(column));
+            else if (values[c].isText)
                 values[c].text = Collation::sortKey(statement.text(column));
             else
                 values[c].number = sqlite3_column_double(stmt, column);

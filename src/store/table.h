@@ -19,6 +19,7 @@
 // a query by key rather than a new read of every key. A cursor with an edit pending keeps
 // it and takes the changes when the edit ends.
 
+#include "collation.h"
 #include "datasource.h"
 #include "field.h"
 #include "filter.h"
@@ -33,6 +34,7 @@
 #include <vector>
 
 class BlockCache;
+class RankSort;
 class SqliteFile;
 class Statement;
 
@@ -108,6 +110,9 @@ public:
     void setIndexName(const QString &indexName);
     const QString &IndexFieldNames() const { return m_indexFieldNames; }
     void setIndexFieldNames(const QString &fieldNames);
+    // Text fields whose digits order as numbers ("2" before "10") wherever the table is
+    // ordered by them; catalogue numbers are such fields.
+    void setNaturalOrderFields(const QStringList &fieldNames) { m_naturalOrderFields = fieldNames; }
 
     TDataSource *MasterSource() const { return m_masterSource; }
     void setMasterSource(TDataSource *source);
@@ -133,7 +138,7 @@ private:
     struct OrderColumn
     {
         int fieldIndex; // -1: the rowid
-        bool text;
+        Collation::Order order;
     };
 
     [[noreturn]] void fail(const QString &what) const;
@@ -178,6 +183,7 @@ private:
 
     TDataSetState m_state = TDataSetState::Inactive;
     std::vector<qint64> m_keys;
+    std::unique_ptr<RankSort> m_sorter; // kept, with its memory, for the next order
     int m_position = -1;
     bool m_eof = true;
     bool m_bof = true;
@@ -194,6 +200,7 @@ private:
     bool m_filtered = false;
     QString m_indexName;
     QString m_indexFieldNames;
+    QStringList m_naturalOrderFields;
     std::vector<OrderColumn> m_order;
     QString m_masterFields;
     TDataSource *m_masterSource = nullptr;

@@ -23,6 +23,13 @@ QString quotedList(const QStringList &names)
     return quoted.join(u", "_s);
 }
 
+void createIndex(SqliteFile &file, const QString &table, const TIndexDef &index)
+{
+    Statement(file, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoteIdentifier(index.name), table,
+                                                        quotedList(index.fields)))
+        .step();
+}
+
 } // namespace
 
 QString columnType(TFieldType type, int size)
@@ -92,9 +99,7 @@ void createTableFile(const QString &folder, const TTableDef &definition)
         columns.append(u"PRIMARY KEY (%1)"_s.arg(quotedList(definition.primaryKey)));
     Statement(*file, u"CREATE TABLE %1 (%2)"_s.arg(table, columns.join(u", "_s))).step();
     for (const TIndexDef &index : definition.indexes)
-        Statement(*file, u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoteIdentifier(index.name), table,
-                                                             quotedList(index.fields)))
-            .step();
+        createIndex(*file, table, index);
     if (!definition.records.empty()) {
         Statement insert(
             *file, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
@@ -104,6 +109,32 @@ void createTableFile(const QString &folder, const TTableDef &definition)
             insert.step();
             insert.reset();
         }
+    }
+    transaction.commit();
+}
+
+void updateIndexes(const QString &folder, const TTableDef &definition)
+{
+    if (definition.indexes.empty())
+        return;
+    const QString path = QDir(folder).filePath(definition.fileName);
+    const QString table = quoteIdentifier(QFileInfo(definition.fileName).completeBaseName());
+    auto file = SqliteFile::open(path, definition.fileName);
+    std::vector<const TIndexDef *> outdated;
+    for (const TIndexDef &index : definition.indexes) {
+        Statement info(*file, u"PRAGMA index_info(%1)"_s.arg(quoteIdentifier(index.name)));
+        QStringList fields;
+        while (info.step())
+            fields.append(info.text(2));
+        if (fields.join(u',').compare(index.fields.join(u','), Qt::CaseInsensitive) != 0)
+            outdated.push_back(&index);
+    }
+    if (outdated.empty())
+        return;
+    WriteTransaction transaction(*file);
+    for (const TIndexDef *index : outdated) {
+        Statement(*file, u"DROP INDEX IF EXISTS %1"_s.arg(quoteIdentifier(index->name))).step();
+        createIndex(*file, table, *index);
     }
     transaction.commit();
 }

@@ -15,6 +15,7 @@ struct TFieldDef
     QString name;
     TFieldType type;
     int size = 0;
+    bool naturalOrder = false; // digits order as numbers, as in catalogue numbers
 };
 
 struct TIndexDef
@@ -35,6 +36,11 @@ struct TTableDef
 // Writes a new table file into `folder`; throws EDatabaseError if it exists or cannot be
 // written. The file is complete when this returns.
 void createTableFile(const QString &folder, const TTableDef &definition);
+
+// Brings the indexes of an existing table file to its definition: an index that is missing or
+// has other fields is made anew, in one transaction. A file whose indexes agree is not
+// written to.
+void updateIndexes(const QString &folder, const TTableDef &definition);
 
 // How a field type is declared in a table file, and which field type a declared column
 // has: the two directions of one mapping. `size` is a text field's length.

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -270,6 +271,79 @@ private Q_SLOTS:
         for (const QString &expected : {u"Albumino"_s, u"Alle lande"_s, u"Katalognr."_s, u"AFA 3"_s,
                                         u"Side 1"_s, u"kr 5,00"_s})
             QVERIFY2(printed.contains(expected), qPrintable(expected + u"\n"_s + printed));
+    }
+
+    void theListSavesAsPdf()
+    {
+        makeCollection(768, 1024, -1);
+        addStamps(40);
+        Program program;
+        TMainForm &window = program.window;
+        choosePage(window, window.ui().TabSheet3);
+        const QString saved = QDir::current().filePath(u"Listen"_s); // ".pdf" is added
+        const QString missing = QDir::current().filePath(u"Findes ikke/Listen.pdf"_s);
+        m_messages->expectErrors();
+        m_messages->answers = {saved, missing};
+        Report::Document document;
+        QTimer::singleShot(0, [&] {
+            TReportPreview *preview = TReportPreview::openPreview();
+            QVERIFY(preview);
+            document = preview->document();
+            const auto buttons = preview->findChildren<QToolButton *>();
+            const auto save = std::find_if(buttons.begin(), buttons.end(), [](auto *button) {
+                return button->text() == u"Gem som PDF..."_s;
+            });
+            QVERIFY(save != buttons.end());
+            (*save)->click(); // into the working folder
+            (*save)->click(); // into a folder that does not exist
+            preview->close();
+        });
+        window.Udskrivning1Click();
+        QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::SaveFile);
+        QCOMPARE(m_messages->requests[0].text, u"Gem som PDF"_s);
+        QVERIFY(m_messages->requests[0].filter.endsWith(u".pdf"_s));
+        QCOMPARE(m_messages->requests.last().kind, Messages::Request::Kind::Error);
+        QVERIFY2(m_messages->requests.last().text.contains(u"Listen.pdf cannot be written"_s),
+                 qPrintable(m_messages->requests.last().text));
+        QVERIFY(!QFileInfo::exists(missing));
+        QCOMPARE(QDir::current().entryList({u".Listen*"_s}, QDir::Files | QDir::Hidden),
+                 QStringList());
+
+        const auto run = [](const QString &program, const QStringList &arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            process.waitForFinished(30000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        const QString file = saved + u".pdf"_s;
+        const QString info = run(u"pdfinfo"_s, {file});
+        QVERIFY2(document.pageCount() >= 2, "the list should take more than one page");
+        QCOMPARE(QRegularExpression(u"Pages: +(\\d+)"_s).match(info).captured(1).toInt(),
+                 document.pageCount());
+        // A4 across: 842 x 595 points.
+        QVERIFY2(QRegularExpression(u"Page size: +842 x 595 pts \\(A4\\)"_s).match(info).hasMatch(),
+                 qPrintable(info));
+        // Every font is in the file, so it reads the same on any computer.
+        const QStringList fonts =
+            run(u"pdffonts"_s, {file}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fonts.isEmpty());
+        for (const QString &font : fonts)
+            QVERIFY2(font.contains(u" yes "_s), qPrintable(font));
+        // Page by page the headings and "Side N"; the title with its country line and the
+        // first stamps on the first page, the totals at the end.
+        const QStringList pages = run(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s}).split(u'\f');
+        for (int page = 0; page < document.pageCount(); ++page) {
+            const QString &text = pages.at(page);
+            for (const QString &expected : {u"Katalognr."_s, u"Side %1"_s.arg(page + 1)})
+                QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
+        }
+        QVERIFY(pages.first().contains(u"Albumino"_s));
+        QVERIFY(pages.first().contains(u"Alle lande"_s));
+        QVERIFY(pages.first().contains(u"AFA 3"_s));
+        const QString last = pages.at(document.pageCount() - 1);
+        QVERIFY2(
+            last.contains(textOf(document, document.pageCount() - 1, u"QRLabel22"_s).trimmed()),
+            qPrintable(last));
     }
 
     void longTextsKeepToTheirBoxes()

@@ -114,17 +114,35 @@ bool confirmDelete()
     return confirm(u"Bekræft"_s, u"Slet denne post?"_s, u"OK"_s, u"Annuller"_s);
 }
 
+namespace {
+
+// "Billeder (*.jpg)|*.jpg" shows as "Billeder (*.jpg)".
+QString dialogFilter(const QString &filter)
+{
+    QStringList shown;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        shown.append(parts.at(i));
+    return shown.join(u";;"_s);
+}
+
+} // namespace
+
 QString chooseOpenFile(QWidget *parent, const QString &title, const QString &filter)
 {
     const Request request{Request::Kind::OpenFile, title, title, {}, filter, {}};
     if (hook())
         return hook()(request).toString();
-    // "Billeder (*.jpg)|*.jpg" shows as "Billeder (*.jpg)".
-    QStringList shown;
-    const QStringList parts = filter.split(u'|');
-    for (qsizetype i = 0; i < parts.size(); i += 2)
-        shown.append(parts.at(i));
-    return QFileDialog::getOpenFileName(parent, title, QString(), shown.join(u";;"_s));
+    return QFileDialog::getOpenFileName(parent, title, QString(), dialogFilter(filter));
+}
+
+QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested,
+                       const QString &filter)
+{
+    const Request request{Request::Kind::SaveFile, title, title, {}, suggested, {}};
+    if (hook())
+        return hook()(request).toString();
+    return QFileDialog::getSaveFileName(parent, title, suggested, dialogFilter(filter));
 }
 
 QString chooseFolder(QWidget *parent, const QString &title, const QString &start)

@@ -26,7 +26,8 @@ struct Request
         ChooseFolder,
         OpenDocument,
         ChooseRow,
-        Progress
+        Progress,
+        SaveFile
     };
     Kind kind;
     QString caption;
@@ -37,9 +38,9 @@ struct Request
 };
 
 // A hook answers instead of the user: true/false for a confirmation, a file path (empty:
-// cancelled) for the open dialog, the chosen row's index (none: cancelled) for a choice of
-// rows, and for long work the number of steps after which the user cancels (none: never);
-// the answer is ignored for the other kinds.
+// cancelled) for the open and save dialogs, the chosen row's index (none: cancelled) for a choice
+// of rows, and for long work the number of steps after which the user cancels (none: never); the
+// answer is ignored for the other kinds.
 using Hook = std::function<QVariant(const Request &)>;
 void setHook(Hook hook);
 
@@ -57,6 +58,11 @@ bool confirmDelete();
 bool confirm(const QString &caption, const QString &text, const QString &yes, const QString &no);
 // Filter in the "Description (*.ext)|*.ext" form; returns the chosen path or empty.
 QString chooseOpenFile(QWidget *parent, const QString &title, const QString &filter);
+// The name of a file to write, starting from `suggested` (a folder and a name); the filter
+// as for chooseOpenFile. The dialog asks before an existing file is replaced. Returns the
+// path or empty (the request's text is the title, its filter the suggested path).
+QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested,
+                       const QString &filter);
 // A folder the user chooses, starting in `start`; empty when cancelled (the request's text is
 // the dialog's title, its filter the starting folder).
 QString chooseFolder(QWidget *parent, const QString &title, const QString &start);

@@ -4,6 +4,10 @@
 #include "numbertext.h"
 #include "table.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -11,8 +15,10 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTextLayout>
+#include <QUuid>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -229,6 +235,51 @@ void Document::print(QPrinter &printer) const
         }
     }
     painter.end();
+}
+
+void Document::writePdf(const QString &path) const
+{
+    const QFileInfo target(path);
+    const QString partial =
+        target.dir().filePath(u'.' + target.fileName() + u"-"_s +
+                              QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
+    const auto cannot = [&](const QString &why) {
+        QFile::remove(partial);
+        return std::runtime_error(
+            u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(path), why).toStdString());
+    };
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(partial);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(m_layout.page.width() > m_layout.page.height()
+                                   ? QPageLayout::Landscape
+                                   : QPageLayout::Portrait);
+    printer.setDocName(title());
+    printer.setCreator(QCoreApplication::applicationName());
+    printer.setFontEmbeddingEnabled(true);
+    {
+        // The folder must take a file at all: the printer itself says nothing when it cannot.
+        QFile probe(partial);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw cannot(probe.errorString());
+    }
+    try {
+        print(printer);
+    } catch (const std::exception &) {
+        throw cannot(u"the pages cannot be drawn"_s);
+    }
+    // A PDF ends with its trailer; one cut short (a full disk) does not.
+    QFile written(partial);
+    if (!written.open(QIODevice::ReadOnly) || written.size() < 32 ||
+        !written.seek(written.size() - 32) || !written.read(32).contains("%%EOF"))
+        throw cannot(u"the file is not complete"_s);
+    written.close();
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(partial).constData(),
+                            QFile::encodeName(path).constData(), error);
+    if (error)
+        throw cannot(QString::fromStdString(error.message()));
 }
 
 Document layOut(const Layout &layout, TTable &table)

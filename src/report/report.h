@@ -123,6 +123,10 @@ public:
     void paint(int page, QPainter &painter) const;
     // Prints the pages in the printer's page range (all when none), with its copies.
     void print(QPrinter &printer) const;
+    // Writes every page, as printed, to a PDF file at `path` (A4, fonts embedded). The file
+    // is written beside it under another name and takes its name only when complete, so a
+    // failure leaves an earlier file of that name as it was, and nothing else.
+    void writePdf(const QString &path) const;
 
 private:
     friend Document layOut(const Layout &layout, TTable &table);

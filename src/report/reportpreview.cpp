@@ -1,8 +1,12 @@
 #include "reportpreview.h"
 
 #include "handler.h"
+#include "messages.h"
 
+#include <QDate>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +15,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,6 +81,9 @@ TReportPreview::TReportPreview(Report::Document document, QWidget *parent)
     button(u"100 %"_s, u"Naturlig størrelse"_s, [this] { setZoom(1.0); });
     tools->addSpacing(16);
     button(u"Udskriv..."_s, u"Udskriv på en printer"_s, [this] { printWithDialog(); });
+    button(u"Gem som PDF..."_s, u"Gem listen som en PDF-fil"_s, [this] {
+        saveAsPdf();
+    })->setEnabled(m_document.pageCount() > 0);
     tools->addStretch();
 
     m_view = new PageView(*this);
@@ -131,6 +139,22 @@ void TReportPreview::printWithDialog()
     if (printer.printRange() == QPrinter::AllPages)
         printer.setFromTo(0, 0);
     m_document.print(printer);
+}
+
+void TReportPreview::saveAsPdf()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString suggested =
+        QDir(folder).filePath(u"Albumino %1.pdf"_s.arg(QDate::currentDate().toString(Qt::ISODate)));
+    QString path =
+        Messages::chooseSaveFile(this, u"Gem som PDF"_s, suggested, u"PDF-filer (*.pdf)|*.pdf"_s);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        path += u".pdf"_s;
+    m_document.writePdf(path);
 }
 
 TReportPreview *TReportPreview::openPreview()

@@ -8,9 +8,9 @@ class QLabel;
 class QScrollArea;
 class QSpinBox;
 
-// Shows the pages of a laid-out report one at a time, with page navigation, zoom and
-// printing on a printer the user chooses. Only the page on screen is painted, so a report
-// of thousands of pages opens at once.
+// Shows the pages of a laid-out report one at a time, with page navigation, zoom,
+// printing on a printer the user chooses and saving as a PDF file. Only the page on screen is
+// painted, so a report of thousands of pages opens at once.
 class TReportPreview : public QDialog
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ public:
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
     void printWithDialog();
+    // Every page to a PDF file the user names, without the print dialog.
+    void saveAsPdf();
 
     // Shows the document without blocking the other windows and returns once the preview is
     // closed. While one preview is open, a second call brings it to the front and returns.

@@ -4,6 +4,7 @@
 #include "backup.h"
 #include "benchsupport.h"
 #include "collectiongenerator.h"
+#include "csvexport.h"
 #include "databaseerror.h"
 #include "dm.h"
 
@@ -309,6 +310,53 @@ int run(int repeat, const QString &folder)
         report("backup, later (links unchanged pictures)", later, copy.median, 0, 1000);
         // A restore of the newest backup: the collection is backed up first, then the
         // backup is copied in, checked and swapped in. No table may be open.
+        // The overview to a spreadsheet file: its 23 columns, the number and the notes, every
+        // stamp, beside SQLite reading the same fields of every stamp.
+        QList<CsvExport::Column> columns;
+        for (const char *field : {"Land",
+                                  "Katalog",
+                                  "Katalognr",
+                                  "Ubrugt",
+                                  "Stemplet",
+                                  "Ustemplet",
+                                  "Serie",
+                                  "Art",
+                                  "Paalydende",
+                                  "Ekstra",
+                                  "Aarstal",
+                                  "Udgivet",
+                                  "Anskaffet",
+                                  "Motiv",
+                                  "Type",
+                                  "Farve",
+                                  "Takning",
+                                  "Kvalitet",
+                                  "Vandmarke",
+                                  "Ialt",
+                                  "VaerdiUbrugt",
+                                  "VaerdiStemplet",
+                                  "VaerdiUstemplet",
+                                  "Num",
+                                  "Notater"})
+            columns.append({QString::fromLatin1(field), QString::fromLatin1(field)});
+        dm.FrimAllTable->setFiltered(false);
+        dm.FrimAllTable->setIndexName(QString());
+        const QLocale danish(QLocale::Danish, QLocale::Denmark);
+        const Timing exported = measure(3, [&] {
+            CsvExport::write(*dm.FrimAllTable, columns, u"Oversigt.csv"_s, danish,
+                             [](int, int) { return true; });
+        });
+        const Timing rawRead = measure(3, [&] {
+            raw.stepAll("SELECT Land, Katalog, Katalognr, Ubrugt, Stemplet, Ustemplet, Serie, "
+                        "Art, Paalydende, Ekstra, Aarstal, Udgivet, Anskaffet, Motiv, Type, "
+                        "Farve, Takning, Kvalitet, Vandmarke, Ialt, VaerdiUbrugt, "
+                        "VaerdiStemplet, VaerdiUstemplet, Num, Notater FROM Tmb_Mark ORDER BY Num");
+        });
+        char exportLine[64];
+        std::snprintf(exportLine, sizeof exportLine, "export the overview as CSV (%d stamps)",
+                      dm.FrimAllTable->RecordCount());
+        report(exportLine, exported, rawRead.median, 0, 2000);
+
         dm.CloseTables();
         const Timing restore = measure(
             3,

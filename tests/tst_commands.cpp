@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -273,6 +274,53 @@ private Q_SLOTS:
         QVERIFY(dm.FrimAllTable->Active());
         QCOMPARE(dm.FrimAllTable->RecordCount(), 4);
         QCOMPARE(Backup::list(folder).size(), backups);
+    }
+
+    // --- the export of the overview ------------------------------------------------------
+
+    void theOverviewIsExportedAsTheUserSeesIt()
+    {
+        makeCollection(768, 1024, 0);
+        Program program;
+        TMainForm &window = program.window;
+        choosePage(window, window.ui().TabSheet3);
+        QVERIFY(window.ui().DBLookupComboBox7->choose(u"AFA 0"_s));
+        window.ui().RadioButton2->click();
+        TTable &all = *program.dm.FrimAllTable;
+        QStringList shown;
+        for (int row = 0; row < all.RecordCount(); ++row)
+            shown.append(all.valueAt(row, all.FieldByName(u"Num"_s)->Index()).toString());
+        m_messages->requests.clear();
+        m_messages->answers = {QDir::current().filePath(u"Udvalgte"_s)};
+        window.ui().EksporterOversigt1->trigger();
+        QCOMPARE(m_messages->requests.size(), 2);
+        QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::SaveFile);
+        QCOMPARE(m_messages->requests[0].text, u"Export overview"_s);
+        QVERIFY(m_messages->requests[0].filter.endsWith(
+            u"/Albumino %1.csv"_s.arg(QDate::currentDate().toString(Qt::ISODate))));
+        QVERIFY2(m_messages->requests[1].text.startsWith(u"The overview has been saved in:"_s),
+                 qPrintable(m_messages->requests[1].text));
+        QVERIFY(m_messages->requests[1].text.endsWith(u"%1 stamps."_s.arg(shown.size())));
+
+        QFile file(u"Udvalgte.csv"_s);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(file.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        // The grid's 23 titles in the language shown, then the number and the notes; the
+        // test's locale writes numbers with a point, so "," separates.
+        const QStringList titles = lines.first().split(u',');
+        QCOMPARE(titles.size(), 25);
+        QCOMPARE(titles.mid(0, 23), window.ui().DBGrid1->columnTitles());
+        QCOMPARE(titles.mid(23), QStringList({u"Num"_s, u"Notater"_s}));
+        // The stamps the overview lists, in its order.
+        QStringList exported;
+        for (const QString &line : lines.mid(1))
+            exported.append(line.split(u',').at(23));
+        QCOMPARE(exported, shown);
+        // The folder is offered again next time.
+        m_messages->answers = {QString()};
+        window.ui().EksporterOversigt1->trigger();
+        QVERIFY(m_messages->requests.last().filter.startsWith(QDir::currentPath() + u'/'));
     }
 
     // --- the help and information commands -------------------------------------------------

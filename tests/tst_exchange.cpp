@@ -1,9 +1,12 @@
 #include "backup.h"
+#include "csvexport.h"
 #include "dm.h"
 #include "tablefiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -86,7 +89,7 @@ private:
         return collectionIn(path(u"Data"_s), path(u"Billeder"_s));
     }
     Backup::Restored restore(const QString &backup, int minutesLater,
-                             const Backup::Progress &progress = {})
+                             const Exchange::Progress &progress = {})
     {
         return Backup::restore(backup, path(u"Data"_s), path(u"Billeder"_s),
                                path(u"Sikkerhedskopier"_s), m_now.addSecs(60 * minutesLater),
@@ -328,7 +331,7 @@ private Q_SLOTS:
         writeFile(path(u"Billeder/3.jpg"_s), QByteArray(300, 'e'));
         const QMap<QString, QStringList> before = collection();
         int told = 0;
-        QVERIFY_THROWS_EXCEPTION(Backup::Cancelled,
+        QVERIFY_THROWS_EXCEPTION(Exchange::Cancelled,
                                  restore(saved.folder, 1, [&](int done, int total) {
                                      told = total;
                                      return done < steps;
@@ -447,6 +450,116 @@ private Q_SLOTS:
         }
         QCOMPARE(collectionIn(data, pictures), before);
         QCOMPARE(entriesOf(disk), QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
+    }
+
+    // --- the export to a spreadsheet -----------------------------------------------------
+
+    void csvFollowsTheSpreadsheetRules_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QString>("money");
+        QTest::newRow("Danish") << QLocale(QLocale::Danish, QLocale::Denmark) << u";"_s
+                                << u"1234,5678"_s;
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << u","_s
+                                 << u"1234.5678"_s;
+    }
+
+    void csvFollowsTheSpreadsheetRules()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, delimiter);
+        QFETCH(QString, money);
+        TDM dm;
+        dm.OpenTables();
+        // Texts a spreadsheet must take apart correctly, on the first stamp.
+        TTable &all = *dm.FrimAllTable;
+        QVERIFY(all.Locate(u"Katalog"_s, u"AFA 1"_s));
+        all.Edit();
+        all.FieldByName(u"Motiv"_s)->setAsString(u"Æbler; \"Øer\", og å"_s);
+        all.FieldByName(u"Notater"_s)->setAsString(u"Første linje\r\nAnden linje"_s);
+        all.FieldByName(u"Antal"_s)->setAsInteger(12);
+        all.FieldByName(u"VaerdiUbrugt"_s)->setAsFloat(1234.5678);
+        all.Post();
+        // The overview as the user left it: two of the three stamps.
+        all.setFilter(u"Katalog <> 'AFA 2'"_s);
+        all.setFiltered(true);
+        all.setIndexFieldNames(u"Katalog"_s);
+        all.Last();
+        const qint64 current = all.FieldByName(u"Num"_s)->AsInteger();
+        const QList<CsvExport::Column> columns{
+            {u"Katalog"_s, u"Katalog"_s}, {u"Motiv"_s, u"Motiv"_s},
+            {u"Antal"_s, u"Antal"_s},     {u"VaerdiUbrugt"_s, u"Værdi, ubrugt"_s},
+            {u"Notater"_s, u"Notater"_s}, {u"Land"_s, u"Land"_s}};
+        const QString csv = path(u"Oversigt.csv"_s);
+        QCOMPARE(CsvExport::write(all, columns, csv, locale), 2);
+        // The cursor stays where the user had it.
+        QCOMPARE(all.FieldByName(u"Num"_s)->AsInteger(), current);
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(bytes.count("\r\n"), 3 + 1); // three lines, and the break inside a note
+        QVERIFY(bytes.endsWith("\r\n"));
+        // Read back as a spreadsheet program reads it: Python's csv module, same dialect.
+        QProcess python;
+        python.start(u"python3"_s,
+                     {u"-c"_s,
+                      u"import csv, json, sys\n"
+                      u"with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                      u"    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))"_s,
+                      csv, delimiter});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QList<QStringList> read;
+        for (const QJsonValue &row : rows) {
+            QStringList fields;
+            for (const QJsonValue &field : row.toArray())
+                fields.append(field.toString());
+            read.append(fields);
+        }
+        const QList<QStringList> expected{
+            {u"Katalog"_s, u"Motiv"_s, u"Antal"_s, u"Værdi, ubrugt"_s, u"Notater"_s, u"Land"_s},
+            {u"AFA 1"_s, u"Æbler; \"Øer\", og å"_s, u"12"_s, money,
+             u"Første linje\r\nAnden linje"_s, u"Norge"_s},
+            // The stamp rules saved the value as 0; the count they leave empty stays empty.
+            {u"AFA 3"_s, QString(), QString(), locale.toString(0.0, 'f', 2), QString(),
+             u"Norge"_s}};
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read[0], expected[0]);
+        QCOMPARE(read[1], expected[1]);
+        QCOMPARE(read[2], expected[2]);
+    }
+
+    void aCsvFileIsWholeOrNotThere()
+    {
+        TDM dm;
+        dm.OpenTables();
+        const QList<CsvExport::Column> columns{{u"Katalog"_s, u"Katalog"_s}};
+        const QLocale danish(QLocale::Danish, QLocale::Denmark);
+        // An earlier file of the name stays as it was when the export is cancelled.
+        const QString csv = path(u"Oversigt.csv"_s);
+        writeFile(csv, "tidligere");
+        QVERIFY_THROWS_EXCEPTION(Exchange::Cancelled,
+                                 CsvExport::write(*dm.FrimAllTable, columns, csv, danish,
+                                                  [](int, int) { return false; }));
+        QFile earlier(csv);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("tidligere"));
+        // A folder that does not exist: the message names the file, and nothing is made.
+        const QString missing = path(u"Findes ikke/Oversigt.csv"_s);
+        try {
+            CsvExport::write(*dm.FrimAllTable, columns, missing, danish);
+            QFAIL("an export into a missing folder was reported as written");
+        } catch (const CsvExport::ECsvExportError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"Oversigt.csv cannot be written"_s),
+                     error.what());
+        }
+        QVERIFY(!QFileInfo::exists(path(u"Findes ikke"_s)));
+        QCOMPARE(QDir(m_dir->path()).entryList({u"*.csv*"_s}, QDir::Files | QDir::Hidden),
+                 QStringList({u"Oversigt.csv"_s}));
     }
 };
 

@@ -60,7 +60,7 @@ const QStringList &tableFiles()
 }
 
 Info write(const QString &dataFolder, const QString &picturesFolder, const QString &into,
-           bool automatic, const QDateTime &now, const Progress &progress)
+           bool automatic, const QDateTime &now, const Exchange::Progress &progress)
 {
     QDir target(into);
     if (!target.exists() && !QDir().mkpath(into))
@@ -104,7 +104,7 @@ Info write(const QString &dataFolder, const QString &picturesFolder, const QStri
         else if (name == u"Tmb_Land.db"_s)
             info.countries = count;
         manifest.files.append({u"Data/"_s + name, QFileInfo(copy).size()});
-        advance(progress, ++done, steps);
+        Exchange::advance(progress, ++done, steps);
     }
     for (const QFileInfo &picture : pictures) {
         const QString name = u"Billeder/"_s + picture.fileName();
@@ -117,7 +117,7 @@ Info write(const QString &dataFolder, const QString &picturesFolder, const QStri
             fail(u"%1: the copy in the backup is not whole"_s.arg(picture.fileName()));
         manifest.files.append({name, picture.size()});
         ++info.pictures;
-        advance(progress, ++done, steps);
+        Exchange::advance(progress, ++done, steps);
     }
     writeManifest(written.path(), manifest);
 

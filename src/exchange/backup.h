@@ -11,11 +11,12 @@
 // leaves nothing that looks like one. A picture unchanged since the newest backup in the
 // same folder is hard-linked from it instead of copied again.
 
+#include "progress.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <stdexcept>
 
 namespace Backup {
@@ -26,14 +27,6 @@ class EBackupError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The user cancelled the work; what was half-made is gone.
-class Cancelled
-{
-};
-
-// Told after each file with the files done and the files in all; returns false to cancel.
-using Progress = std::function<bool(int done, int total)>;
 
 struct Info
 {
@@ -49,7 +42,7 @@ struct Info
 // into a new dated folder inside `into` (created if missing). Returns what it holds.
 Info write(const QString &dataFolder, const QString &picturesFolder, const QString &into,
            bool automatic, const QDateTime &now = QDateTime::currentDateTime(),
-           const Progress &progress = {});
+           const Exchange::Progress &progress = {});
 
 // The backups in `folder`, newest first; folders that are not whole backups are skipped.
 QList<Info> list(const QString &folder);
@@ -72,7 +65,7 @@ struct Restored
 Restored restore(const QString &backupFolder, const QString &dataFolder,
                  const QString &picturesFolder, const QString &keepInto,
                  const QDateTime &now = QDateTime::currentDateTime(),
-                 const Progress &progress = {});
+                 const Exchange::Progress &progress = {});
 
 // Finishes a restore that was decided when the program stopped, or removes one that was not;
 // called before the tables are opened.

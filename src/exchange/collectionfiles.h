@@ -78,7 +78,4 @@ struct Manifest
 Manifest readManifest(const QString &folder);
 void writeManifest(const QString &folder, const Manifest &manifest);
 
-// Reports a finished step and throws Cancelled when the user has cancelled.
-void advance(const Progress &progress, int done, int total);
-
 } // namespace Backup::Files

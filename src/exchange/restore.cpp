@@ -101,7 +101,7 @@ void checkComplete(const Manifest &manifest, const QString &backupFolder)
 
 Restored restore(const QString &backupFolder, const QString &dataFolder,
                  const QString &picturesFolder, const QString &keepInto, const QDateTime &now,
-                 const Progress &progress)
+                 const Exchange::Progress &progress)
 {
     recover(dataFolder, picturesFolder);
     const Manifest manifest = readManifest(backupFolder);
@@ -143,7 +143,7 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
             (name == u"Tmb_Land.db"_s && count != manifest.info.countries))
             fail(u"The backup %1 is not whole: %2 does not hold every record"_s.arg(
                 QDir::toNativeSeparators(backupFolder), name));
-        advance(progress, ++done, steps);
+        Exchange::advance(progress, ++done, steps);
     }
     for (const QString &name : pictures) {
         const QFileInfo picture(backup.filePath(name));
@@ -151,7 +151,7 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
         copyFile(picture, copy);
         if (QFileInfo(copy).size() != picture.size())
             fail(u"%1: the copy is not whole"_s.arg(picture.fileName()));
-        advance(progress, ++done, steps);
+        Exchange::advance(progress, ++done, steps);
     }
     // The program's own pictures (the placeholder) stay.
     for (const QFileInfo &own : QDir(picturesFolder).entryInfoList(QDir::Files))

@@ -5,16 +5,20 @@
 #include "mainform.h"
 
 #include "backup.h"
+#include "csvexport.h"
+#include "dbgrid.h"
 #include "languagetexts.h"
 #include "messages.h"
 #include "qlanguagesource.h"
 #include "statustext.h"
 #include "ui_mainform.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -22,8 +26,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Where the backup folder chosen last is remembered.
+// Where the backup folder chosen last is remembered, and the folder of the last export.
 constexpr char16_t kBackupFolderKey[] = u"Sikkerhedskopi/Mappe";
+constexpr char16_t kExportFolderKey[] = u"Eksport/Mappe";
 
 QString shownDate(const QDateTime &made)
 {
@@ -39,7 +44,7 @@ bool withProgress(QWidget *parent, const QString &text, const QString &cancel, W
     try {
         work([&](int done, int total) { return progress.advance(done, total); });
         return true;
-    } catch (const Backup::Cancelled &) {
+    } catch (const Exchange::Cancelled &) {
         return false;
     }
 }
@@ -90,7 +95,7 @@ void TMainForm::Sikkerhedskopi1Click()
     if (folder.isEmpty())
         return;
     Backup::Info info;
-    if (!withProgress(this, texts.working, texts.cancel, [&](const Backup::Progress &progress) {
+    if (!withProgress(this, texts.working, texts.cancel, [&](const Exchange::Progress &progress) {
             info = Backup::write(TDM::dataFolderPath(), m_picturesFolder, folder, false,
                                  QDateTime::currentDateTime(), progress);
         }))
@@ -121,7 +126,7 @@ void TMainForm::makeAutomaticBackup()
     if (!changed)
         return;
     const BackupTexts &texts = backupTexts();
-    if (withProgress(this, texts.working, texts.cancel, [&](const Backup::Progress &progress) {
+    if (withProgress(this, texts.working, texts.cancel, [&](const Exchange::Progress &progress) {
             Backup::write(data, m_picturesFolder, folder, true, QDateTime::currentDateTime(),
                           progress);
         }))
@@ -163,7 +168,7 @@ void TMainForm::GendanSikkerhedskopi1Click()
     m_dm->CloseTables();
     std::optional<Backup::Restored> restored;
     try {
-        withProgress(this, texts.restoring, texts.cancel, [&](const Backup::Progress &progress) {
+        withProgress(this, texts.restoring, texts.cancel, [&](const Exchange::Progress &progress) {
             restored = Backup::restore(backup.folder, TDM::dataFolderPath(), m_picturesFolder,
                                        folder, QDateTime::currentDateTime(), progress);
         });
@@ -200,4 +205,39 @@ void TMainForm::reopenCollection()
     setActivePage(m_ui->TabSheet1);
     setStatusText(StatusText::plain());
     Billede();
+}
+
+void TMainForm::EksporterOversigt1Click()
+{
+    saveEveryPendingEdit();
+    const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    folder = settings().value(QString::fromUtf16(kExportFolderKey), folder).toString();
+    const QString suggested =
+        QDir(folder).filePath(u"Albumino %1.csv"_s.arg(QDate::currentDate().toString(Qt::ISODate)));
+    QString path =
+        Messages::chooseSaveFile(this, texts.exporting.title, suggested, texts.exporting.filter);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(u".csv"_s, Qt::CaseInsensitive))
+        path += u".csv"_s;
+    settings().setValue(QString::fromUtf16(kExportFolderKey), QFileInfo(path).absolutePath());
+    // The overview's columns with their titles as shown, then the number and the notes.
+    QList<CsvExport::Column> columns;
+    for (const TColumn &column : m_ui->DBGrid1->tableModel()->columns())
+        columns.append(
+            {column.FieldName, column.Title.isEmpty() ? column.FieldName : column.Title});
+    columns.append({u"Num"_s, u"Num"_s});
+    columns.append({u"Notater"_s, u"Notater"_s});
+    int written = 0;
+    if (!withProgress(this, texts.exporting.working, texts.backup.cancel,
+                      [&](const Exchange::Progress &progress) {
+                          written = CsvExport::write(*m_dm->FrimAllTable, columns, path,
+                                                     QLocale::system(), progress);
+                      }))
+        return;
+    Messages::showInformation(
+        texts.exporting.done.arg(QDir::toNativeSeparators(path)).arg(written));
 }

@@ -39,7 +39,9 @@ const LanguageTexts &languageTexts(int index)
          u"OK"_s,
          u"Gendanner sikkerhedskopien..."_s,
          u"Sikkerhedskopien fra %1 er gendannet: %2 frimærker, %3 lande og %4 billeder.\n\r\n\r"
-         u"Samlingen, som den var, er gemt i:\n\r%5"_s}};
+         u"Samlingen, som den var, er gemt i:\n\r%5"_s},
+        {u"Eksportér oversigt"_s, u"CSV-filer (*.csv)|*.csv"_s, u"Eksporterer oversigten..."_s,
+         u"Oversigten er gemt i:\n\r%1\n\r\n\r%2 frimærker."_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -70,7 +72,9 @@ const LanguageTexts &languageTexts(int index)
          u"OK"_s,
          u"Restoring the backup..."_s,
          u"The backup of %1 has been restored: %2 stamps, %3 countries and %4 pictures.\n\r\n\r"
-         u"The collection as it was has been saved in:\n\r%5"_s}};
+         u"The collection as it was has been saved in:\n\r%5"_s},
+        {u"Export overview"_s, u"CSV files (*.csv)|*.csv"_s, u"Exporting the overview..."_s,
+         u"The overview has been saved in:\n\r%1\n\r\n\r%2 stamps."_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -102,7 +106,9 @@ const LanguageTexts &languageTexts(int index)
          u"OK"_s,
          u"Gjenoppretter sikkerhetskopien..."_s,
          u"Sikkerhetskopien fra %1 er gjenopprettet: %2 frimerker, %3 land og %4 bilder.\n\r\n\r"
-         u"Samlingen slik den var er lagret i:\n\r%5"_s}};
+         u"Samlingen slik den var er lagret i:\n\r%5"_s},
+        {u"Eksporter oversikt"_s, u"CSV-filer (*.csv)|*.csv"_s, u"Eksporterer oversikten..."_s,
+         u"Oversikten er lagret i:\n\r%1\n\r\n\r%2 frimerker."_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -135,7 +141,9 @@ const LanguageTexts &languageTexts(int index)
          u"OK"_s,
          u"Återställer säkerhetskopian..."_s,
          u"Säkerhetskopian från %1 har återställts: %2 frimärken, %3 länder och %4 bilder.\n\r\n\r"
-         u"Samlingen som den var har sparats i:\n\r%5"_s}};
+         u"Samlingen som den var har sparats i:\n\r%5"_s},
+        {u"Exportera översikt"_s, u"CSV-filer (*.csv)|*.csv"_s, u"Exporterar översikten..."_s,
+         u"Översikten har sparats i:\n\r%1\n\r\n\r%2 frimärken."_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -170,7 +178,10 @@ const LanguageTexts &languageTexts(int index)
          u"OK"_s,
          u"Die Sicherungskopie wird wiederhergestellt..."_s,
          u"Die Sicherungskopie vom %1 wurde wiederhergestellt: %2 Briefmarken, %3 Länder und %4 "
-         u"Bilder.\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%5"_s}};
+         u"Bilder.\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%5"_s},
+        {u"Übersicht exportieren"_s, u"CSV-Dateien (*.csv)|*.csv"_s,
+         u"Die Übersicht wird exportiert..."_s,
+         u"Die Übersicht wurde gespeichert in:\n\r%1\n\r\n\r%2 Briefmarken."_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -45,6 +45,15 @@ struct BackupTexts
     QString restored;  // %1 to %4 as confirmRestore, %5 the backup of the collection as it was
 };
 
+// The export of the overview to a spreadsheet file.
+struct ExportTexts
+{
+    QString title;   // the save dialog's
+    QString filter;  // "CSV-filer (*.csv)|*.csv"
+    QString working; // beside the progress bar
+    QString done;    // %1 the file, %2 the stamps
+};
+
 // Every text the main window chooses by language: one row per language.
 struct LanguageTexts
 {
@@ -61,6 +70,7 @@ struct LanguageTexts
     QString dataHeading;
     QString dataClosing;
     BackupTexts backup;
+    ExportTexts exporting;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

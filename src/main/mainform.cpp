@@ -133,6 +133,8 @@ TMainForm::TMainForm(QWidget *parent)
                    [this] { Sikkerhedskopi1Click(); });
     connectHandler(m_ui->GendanSikkerhedskopi1, &QAction::triggered, this,
                    [this] { GendanSikkerhedskopi1Click(); });
+    connectHandler(m_ui->EksporterOversigt1, &QAction::triggered, this,
+                   [this] { EksporterOversigt1Click(); });
     connectHandler(m_ui->Udskrivning1, &QAction::triggered, this, [this] { Udskrivning1Click(); });
     m_aboutBox = new TAboutBox(this);
     m_aboutBox->setObjectName(u"AboutBox1"_s);

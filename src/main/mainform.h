@@ -78,6 +78,8 @@ public:
     // One of the backups of a folder the user chooses replaces the collection, after the
     // collection as it is has been backed up.
     void GendanSikkerhedskopi1Click();
+    // The stamps the overview lists, in its order, to a spreadsheet file the user names.
+    void EksporterOversigt1Click();
     // The printed list of the overview's stamps, shown in the preview first.
     void Udskrivning1Click();
 

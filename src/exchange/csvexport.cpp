@@ -1,0 +1,116 @@
+#include "csvexport.h"
+
+#include "field.h"
+#include "table.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace CsvExport {
+
+namespace {
+
+// Money and other numbers with two decimals, more where the value has them (up to four,
+// the store's precision), no grouping.
+QString numberText(double value, const QLocale &locale)
+{
+    QString text = locale.toString(value, 'f', 4);
+    const QString point = locale.decimalPoint();
+    const qsizetype decimals = text.indexOf(point);
+    if (decimals >= 0) {
+        qsizetype end = text.size();
+        while (end > decimals + point.size() + 2 && text.at(end - 1) == u'0')
+            --end;
+        text.truncate(end);
+    }
+    return text;
+}
+
+QString fieldText(const QVariant &value, TFieldType type, const QLocale &locale)
+{
+    if (value.isNull())
+        return {};
+    switch (type) {
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::AutoInc:
+        return QString::number(value.toLongLong());
+    case TFieldType::Currency:
+    case TFieldType::Float:
+        return numberText(value.toDouble(), locale);
+    case TFieldType::Blob:
+        return {};
+    case TFieldType::String:
+    case TFieldType::Memo:
+        break;
+    }
+    return value.toString();
+}
+
+} // namespace
+
+QByteArray quoted(const QString &text, QChar delimiter)
+{
+    const bool plain = !text.contains(delimiter) && !text.contains(u'"') && !text.contains(u'\n') &&
+                       !text.contains(u'\r');
+    if (plain)
+        return text.toUtf8();
+    return '"' + QString(text).replace(u"\""_s, u"\"\""_s).toUtf8() + '"';
+}
+
+int write(TTable &table, const QList<Column> &columns, const QString &path,
+          const QLocale &shownLocale, const Exchange::Progress &progress)
+{
+    QLocale locale = shownLocale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QChar delimiter = locale.decimalPoint() == u","_s ? u';' : u',';
+    std::vector<const TField *> fields;
+    for (const Column &column : columns)
+        fields.push_back(table.FieldByName(column.field));
+
+    QSaveFile file(path);
+    const auto failed = [&] {
+        throw ECsvExportError(
+            u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString())
+                .toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        failed();
+    QByteArray lines = "\xEF\xBB\xBF";
+    const auto endLine = [&](QByteArray &line) {
+        line.chop(1); // the delimiter after the last field
+        line.append("\r\n");
+    };
+    for (const Column &column : columns)
+        lines += quoted(column.title, delimiter) + delimiter.toLatin1();
+    endLine(lines);
+
+    const int count = table.RecordCount();
+    constexpr int kStep = 1000;
+    for (int row = 0; row < count; ++row) {
+        for (const TField *field : fields)
+            lines +=
+                quoted(fieldText(table.valueAt(row, field->Index()), field->DataType(), locale),
+                       delimiter) +
+                delimiter.toLatin1();
+        endLine(lines);
+        if ((row + 1) % kStep == 0 || row + 1 == count) {
+            if (file.write(lines) != lines.size())
+                failed();
+            lines.clear();
+            Exchange::advance(progress, row + 1, count);
+        }
+    }
+    if (!lines.isEmpty() && file.write(lines) != lines.size())
+        failed();
+    if (!file.commit())
+        failed();
+    return count;
+}
+
+} // namespace CsvExport

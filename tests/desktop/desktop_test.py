@@ -1045,7 +1045,8 @@ def check_restore_menu(desktop):
         program.start()
         program.wait_main_window()
         items = program.open_menu(menu)
-        click(next(item for item in items if item.name.endswith("...")))
+        click(next(item for item in items
+                   if item.name in ("Sikkerhedskopi...", "Sicherungskopie...")))
         program.wait_box("the backup's folder dialog")
         key("Return")
         program.wait_box("the backup's report")
@@ -1061,10 +1062,11 @@ def check_restore_menu(desktop):
         program.start()
         program.wait_main_window()
         items = program.open_menu(menu)
-        restore_items = [item for item in items if item.name.endswith("...")]
-        if len(restore_items) != 2:
+        restore_items = [item for item in items if item.name in (
+            "Gendan sikkerhedskopi...", "Sicherungskopie wiederherstellen...")]
+        if len(restore_items) != 1:
             raise CheckFailure(f"the menu {menu} holds {[item.name for item in items]}")
-        click(restore_items[1])
+        click(restore_items[0])
         _, window = program.wait_box("the restore's folder dialog")
         if window_title(window) != folder_title:
             problems.append(f"the folder dialog is titled {window_title(window)!r}")

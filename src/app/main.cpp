@@ -3,6 +3,7 @@
 #include "handler.h"
 #include "mainform.h"
 #include "morvane.h"
+#include "paradoximport.h"
 #include "pbjustone.h"
 
 #include <QApplication>
@@ -42,8 +43,12 @@ int main(int argc, char *argv[])
         splash->DestroyWhenShown(&mainForm);
     TDM dm;
     // A restore that a crash interrupted is finished or undone before anything reads the
-    // collection; if that fails the folders stay as they are for the next start.
-    if (runHandler([&] { Backup::recover(TDM::dataFolderPath(), mainForm.picturesFolder()); }))
+    // collection, and what an interrupted import built is removed; if that fails the folders
+    // stay as they are for the next start.
+    if (runHandler([&] {
+            Backup::recover(TDM::dataFolderPath(), mainForm.picturesFolder());
+            ParadoxImport::recover(TDM::dataFolderPath());
+        }))
         runHandler([] { TDM::CreateDataFolderIfMissing(); });
     mainForm.setDataModule(&dm);
     mainForm.show();

@@ -53,10 +53,11 @@ void rotate(const QString &folder, int keep);
 
 // Replaces the collection in `dataFolder` and `picturesFolder` with the backup in
 // `backupFolder`. The collection as it is is first written as a backup of its own into
-// `keepInto`, so that the restore can be undone. The backup is checked, copied beside the
-// two folders under temporary names, checked again, and swapped in by renames: a crash at
-// any moment leaves the old or the restored collection whole, and recover() at the next
-// start finishes or removes what it left. No table file may be open while it runs.
+// `keepInto` (unless that is empty), so that the restore can be undone. The backup is
+// checked, copied beside the two folders under temporary names, checked again, and swapped
+// in by renames: a crash at any moment leaves the old or the restored collection whole, and
+// recover() at the next start finishes or removes what it left. No table file may be open
+// while it runs.
 struct Restored
 {
     Info restored; // the backup that is now the collection

@@ -116,11 +116,12 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
     // The collection as it is, first; its steps count in the same progress.
     int keepSteps = 0;
     Restored result;
-    result.previous =
-        write(dataFolder, picturesFolder, keepInto, false, now, [&](int done, int total) {
-            keepSteps = total;
-            return !progress || progress(done, total + restoreSteps);
-        });
+    if (!keepInto.isEmpty())
+        result.previous =
+            write(dataFolder, picturesFolder, keepInto, false, now, [&](int done, int total) {
+                keepSteps = total;
+                return !progress || progress(done, total + restoreSteps);
+            });
     int done = keepSteps;
     const int steps = keepSteps + restoreSteps;
 

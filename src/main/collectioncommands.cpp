@@ -1,6 +1,6 @@
 // The main window's commands on the collection as a whole: backup, the automatic backup at
-// close, and restore. The work itself is the exchange library's; these ask, show progress
-// and report.
+// close, restore, the export of the overview and the import of an older collection. The work
+// itself is the exchange library's; these ask, show progress and report.
 
 #include "mainform.h"
 
@@ -9,6 +9,7 @@
 #include "dbgrid.h"
 #include "languagetexts.h"
 #include "messages.h"
+#include "paradoximport.h"
 #include "qlanguagesource.h"
 #include "statustext.h"
 #include "ui_mainform.h"
@@ -29,6 +30,7 @@ namespace {
 // Where the backup folder chosen last is remembered, and the folder of the last export.
 constexpr char16_t kBackupFolderKey[] = u"Sikkerhedskopi/Mappe";
 constexpr char16_t kExportFolderKey[] = u"Eksport/Mappe";
+constexpr char16_t kImportFolderKey[] = u"Import/Mappe";
 
 QString shownDate(const QDateTime &made)
 {
@@ -240,4 +242,98 @@ void TMainForm::EksporterOversigt1Click()
         return;
     Messages::showInformation(
         texts.exporting.done.arg(QDir::toNativeSeparators(path)).arg(written));
+}
+
+void TMainForm::ImporterSamling1Click()
+{
+    saveEveryPendingEdit();
+    const LanguageTexts &language = languageTexts(m_languageSource->ActiveLanguage());
+    const ImportTexts &texts = language.importing;
+    const QString cancel = language.backup.cancel;
+    const QString start =
+        settings().value(QString::fromUtf16(kImportFolderKey), QDir::homePath()).toString();
+    const QString folder = Messages::chooseFolder(this, texts.title, start);
+    if (folder.isEmpty())
+        return;
+    settings().setValue(QString::fromUtf16(kImportFolderKey), folder);
+
+    ParadoxImport::Found found;
+    if (!withProgress(this, texts.reading, cancel, [&](const Exchange::Progress &progress) {
+            found = ParadoxImport::examine(folder, progress);
+        }))
+        return;
+    QString summary =
+        texts.found.arg(QDir::toNativeSeparators(found.dataFolder))
+            .arg(found.countries)
+            .arg(found.stamps)
+            .arg(found.oldestYear ? texts.years.arg(found.oldestYear).arg(found.newestYear)
+                                  : QString())
+            .arg(found.lookupValues);
+    if (!found.missing.isEmpty())
+        summary += u"\n\r\n\r"_s + texts.missing.arg(found.missing.join(u", "_s));
+    if (!found.skipped.isEmpty()) {
+        QStringList fields;
+        for (const ParadoxImport::SkippedField &field : found.skipped)
+            fields.append(
+                u"%1 %2 (%3%4)"_s.arg(field.table, field.field, field.type,
+                                      field.noPlace ? u", "_s + texts.noPlace : QString()));
+        summary += u"\n\r\n\r"_s + texts.skipped.arg(fields.join(u"; "_s));
+    }
+    // A collection that holds anything is replaced only after a backup of it.
+    TDM &dm = *m_dm;
+    const int stamps = dm.FrimAllTable->RecordCount();
+    const int countries = dm.LandTable->RecordCount();
+    const bool keep = stamps > 0 || countries > 0;
+    const QString keepInto = keep ? backupFolder() : QString();
+    summary +=
+        u"\n\r\n\r"_s +
+        (keep ? texts.replace.arg(stamps).arg(countries).arg(QDir::toNativeSeparators(keepInto))
+              : texts.intoEmpty);
+    if (!Messages::confirm(texts.title, summary, texts.importIt, cancel))
+        return;
+    const bool withPictures =
+        found.pictures > 0 &&
+        Messages::confirm(
+            texts.title,
+            texts.pictures.arg(found.pictures).arg(QDir::toNativeSeparators(found.picturesFolder)),
+            texts.yes, texts.no);
+
+    // As in a restore, no file of the collection is open while it is replaced, and the tables
+    // open again whatever happens.
+    dm.CloseTables();
+    std::optional<ParadoxImport::Imported> imported;
+    try {
+        withProgress(this, texts.importing, cancel, [&](const Exchange::Progress &progress) {
+            imported =
+                ParadoxImport::import(found, withPictures, TDM::dataFolderPath(), m_picturesFolder,
+                                      keepInto, QDateTime::currentDateTime(), progress);
+        });
+    } catch (...) {
+        reopenCollection();
+        throw;
+    }
+    reopenCollection();
+    if (!imported)
+        return;
+    applyStoredWindowSettings();
+    QString done = texts.done.arg(imported->stamps)
+                       .arg(imported->countries)
+                       .arg(imported->lookupValues)
+                       .arg(imported->pictures);
+    if (!imported->previous.folder.isEmpty())
+        done += texts.previous.arg(QDir::toNativeSeparators(imported->previous.folder));
+    Messages::showInformation(done);
+}
+
+void TMainForm::applyStoredWindowSettings()
+{
+    // The window's size and language as the collection stores them.
+    TField &language = *m_dm->ConfigTable->FieldByName(u"Sprog"_s);
+    m_restoredOuterSize = QSize(m_dm->ConfigTable->FieldByName(u"Bredde"_s)->AsInteger(),
+                                m_dm->ConfigTable->FieldByName(u"Hojde"_s)->AsInteger());
+    restoreOuterSize();
+    const int index = language.AsInteger();
+    for (const Language each : kLanguageMenuOrder)
+        if (languageIndex(each) == index && index != m_languageSource->ActiveLanguage())
+            chooseLanguage(each);
 }

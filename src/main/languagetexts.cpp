@@ -41,7 +41,16 @@ const LanguageTexts &languageTexts(int index)
          u"Sikkerhedskopien fra %1 er gendannet: %2 frimærker, %3 lande og %4 billeder.\n\r\n\r"
          u"Samlingen, som den var, er gemt i:\n\r%5"_s},
         {u"Eksportér oversigt"_s, u"CSV-filer (*.csv)|*.csv"_s, u"Eksporterer oversigten..."_s,
-         u"Oversigten er gemt i:\n\r%1\n\r\n\r%2 frimærker."_s}};
+         u"Oversigten er gemt i:\n\r%1\n\r\n\r%2 frimærker."_s},
+        {u"Importér samling"_s, u"Læser den gamle samling..."_s,
+         u"I %1 er fundet:\n\r\n\r%2 lande\n\r%3 frimærker%4\n\r%5 værdier i listerne"_s,
+         u" fra %1 til %2"_s, u"Ikke fundet: %1"_s, u"Ikke læst: %1"_s, u"findes ikke i Albumino"_s,
+         u"Den nuværende samling med %1 frimærker og %2 lande erstattes af den importerede. Den gemmes først som en sikkerhedskopi i:\n\r%3"_s,
+         u"Skal samlingen importeres?"_s, u"Importér"_s,
+         u"Skal de %1 billeder i %2 også kopieres?"_s, u"Ja"_s, u"Nej"_s,
+         u"Importerer samlingen..."_s,
+         u"Samlingen er importeret: %1 frimærker, %2 lande, %3 værdier i listerne og %4 billeder."_s,
+         u"\n\r\n\rSamlingen, som den var, er gemt i:\n\r%1"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -74,7 +83,16 @@ const LanguageTexts &languageTexts(int index)
          u"The backup of %1 has been restored: %2 stamps, %3 countries and %4 pictures.\n\r\n\r"
          u"The collection as it was has been saved in:\n\r%5"_s},
         {u"Export overview"_s, u"CSV files (*.csv)|*.csv"_s, u"Exporting the overview..."_s,
-         u"The overview has been saved in:\n\r%1\n\r\n\r%2 stamps."_s}};
+         u"The overview has been saved in:\n\r%1\n\r\n\r%2 stamps."_s},
+        {u"Import collection"_s, u"Reading the old collection..."_s,
+         u"Found in %1:\n\r\n\r%2 countries\n\r%3 stamps%4\n\r%5 values in the lists"_s,
+         u" from %1 to %2"_s, u"Not found: %1"_s, u"Not read: %1"_s,
+         u"Albumino has no such field"_s,
+         u"The present collection with %1 stamps and %2 countries will be replaced by the imported one. It is saved as a backup first in:\n\r%3"_s,
+         u"Import the collection?"_s, u"Import"_s, u"Copy the %1 pictures in %2 as well?"_s,
+         u"Yes"_s, u"No"_s, u"Importing the collection..."_s,
+         u"The collection has been imported: %1 stamps, %2 countries, %3 values in the lists and %4 pictures."_s,
+         u"\n\r\n\rThe collection as it was has been saved in:\n\r%1"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -108,7 +126,16 @@ const LanguageTexts &languageTexts(int index)
          u"Sikkerhetskopien fra %1 er gjenopprettet: %2 frimerker, %3 land og %4 bilder.\n\r\n\r"
          u"Samlingen slik den var er lagret i:\n\r%5"_s},
         {u"Eksporter oversikt"_s, u"CSV-filer (*.csv)|*.csv"_s, u"Eksporterer oversikten..."_s,
-         u"Oversikten er lagret i:\n\r%1\n\r\n\r%2 frimerker."_s}};
+         u"Oversikten er lagret i:\n\r%1\n\r\n\r%2 frimerker."_s},
+        {u"Importer samling"_s, u"Leser den gamle samlingen..."_s,
+         u"I %1 ble det funnet:\n\r\n\r%2 land\n\r%3 frimerker%4\n\r%5 verdier i listene"_s,
+         u" fra %1 til %2"_s, u"Ikke funnet: %1"_s, u"Ikke lest: %1"_s, u"finnes ikke i Albumino"_s,
+         u"Den nåværende samlingen med %1 frimerker og %2 land erstattes av den importerte. Den lagres først som en sikkerhetskopi i:\n\r%3"_s,
+         u"Skal samlingen importeres?"_s, u"Importer"_s,
+         u"Skal de %1 bildene i %2 også kopieres?"_s, u"Ja"_s, u"Nei"_s,
+         u"Importerer samlingen..."_s,
+         u"Samlingen er importert: %1 frimerker, %2 land, %3 verdier i listene og %4 bilder."_s,
+         u"\n\r\n\rSamlingen slik den var er lagret i:\n\r%1"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -143,7 +170,17 @@ const LanguageTexts &languageTexts(int index)
          u"Säkerhetskopian från %1 har återställts: %2 frimärken, %3 länder och %4 bilder.\n\r\n\r"
          u"Samlingen som den var har sparats i:\n\r%5"_s},
         {u"Exportera översikt"_s, u"CSV-filer (*.csv)|*.csv"_s, u"Exporterar översikten..."_s,
-         u"Översikten har sparats i:\n\r%1\n\r\n\r%2 frimärken."_s}};
+         u"Översikten har sparats i:\n\r%1\n\r\n\r%2 frimärken."_s},
+        {u"Importera samling"_s, u"Läser den gamla samlingen..."_s,
+         u"I %1 hittades:\n\r\n\r%2 länder\n\r%3 frimärken%4\n\r%5 värden i listorna"_s,
+         u" från %1 till %2"_s, u"Hittades inte: %1"_s, u"Lästes inte: %1"_s,
+         u"finns inte i Albumino"_s,
+         u"Den nuvarande samlingen med %1 frimärken och %2 länder ersätts av den importerade. Den sparas först som en säkerhetskopia i:\n\r%3"_s,
+         u"Ska samlingen importeras?"_s, u"Importera"_s,
+         u"Ska de %1 bilderna i %2 också kopieras?"_s, u"Ja"_s, u"Nej"_s,
+         u"Importerar samlingen..."_s,
+         u"Samlingen har importerats: %1 frimärken, %2 länder, %3 värden i listorna och %4 bilder."_s,
+         u"\n\r\n\rSamlingen som den var har sparats i:\n\r%1"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -181,7 +218,16 @@ const LanguageTexts &languageTexts(int index)
          u"Bilder.\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%5"_s},
         {u"Übersicht exportieren"_s, u"CSV-Dateien (*.csv)|*.csv"_s,
          u"Die Übersicht wird exportiert..."_s,
-         u"Die Übersicht wurde gespeichert in:\n\r%1\n\r\n\r%2 Briefmarken."_s}};
+         u"Die Übersicht wurde gespeichert in:\n\r%1\n\r\n\r%2 Briefmarken."_s},
+        {u"Sammlung importieren"_s, u"Die alte Sammlung wird gelesen..."_s,
+         u"In %1 gefunden:\n\r\n\r%2 Länder\n\r%3 Briefmarken%4\n\r%5 Werte in den Listen"_s,
+         u" von %1 bis %2"_s, u"Nicht gefunden: %1"_s, u"Nicht gelesen: %1"_s,
+         u"gibt es in Albumino nicht"_s,
+         u"Die jetzige Sammlung mit %1 Briefmarken und %2 Ländern wird durch die importierte ersetzt. Sie wird zuerst als Sicherungskopie gespeichert in:\n\r%3"_s,
+         u"Die Sammlung importieren?"_s, u"Importieren"_s, u"Die %1 Bilder in %2 auch kopieren?"_s,
+         u"Ja"_s, u"Nein"_s, u"Die Sammlung wird importiert..."_s,
+         u"Die Sammlung wurde importiert: %1 Briefmarken, %2 Länder, %3 Werte in den Listen und %4 Bilder."_s,
+         u"\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%1"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -54,6 +54,27 @@ struct ExportTexts
     QString done;    // %1 the file, %2 the stamps
 };
 
+// The import of an older collection's Paradox tables.
+struct ImportTexts
+{
+    QString title;     // the folder dialog's and the questions' caption
+    QString reading;   // beside the progress bar while the old tables are read
+    QString found;     // %1 the folder, %2 countries, %3 stamps, %4 pick-list values
+    QString years;     // added to the stamps: %1 the oldest year, %2 the newest
+    QString missing;   // %1 the tables not found
+    QString skipped;   // %1 the fields not brought in
+    QString noPlace;   // after such a field: the collection has none like it
+    QString replace;   // %1 stamps, %2 countries now, %3 the backup folder
+    QString intoEmpty; // the question when the collection is empty
+    QString importIt;  // the button that imports
+    QString pictures;  // %1 pictures, %2 their folder
+    QString yes;
+    QString no;
+    QString importing; // beside the progress bar
+    QString done;      // %1 stamps, %2 countries, %3 pick-list values, %4 pictures
+    QString previous;  // added to done: %1 the backup of the collection as it was
+};
+
 // Every text the main window chooses by language: one row per language.
 struct LanguageTexts
 {
@@ -71,6 +92,7 @@ struct LanguageTexts
     QString dataClosing;
     BackupTexts backup;
     ExportTexts exporting;
+    ImportTexts importing;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -135,6 +135,8 @@ TMainForm::TMainForm(QWidget *parent)
                    [this] { GendanSikkerhedskopi1Click(); });
     connectHandler(m_ui->EksporterOversigt1, &QAction::triggered, this,
                    [this] { EksporterOversigt1Click(); });
+    connectHandler(m_ui->ImporterSamling1, &QAction::triggered, this,
+                   [this] { ImporterSamling1Click(); });
     connectHandler(m_ui->Udskrivning1, &QAction::triggered, this, [this] { Udskrivning1Click(); });
     m_aboutBox = new TAboutBox(this);
     m_aboutBox->setObjectName(u"AboutBox1"_s);

@@ -80,6 +80,9 @@ public:
     void GendanSikkerhedskopi1Click();
     // The stamps the overview lists, in its order, to a spreadsheet file the user names.
     void EksporterOversigt1Click();
+    // An older collection's Paradox tables, and its pictures if the user wants them, replace
+    // the collection, after it has been backed up when it holds anything.
+    void ImporterSamling1Click();
     // The printed list of the overview's stamps, shown in the preview first.
     void Udskrivning1Click();
 
@@ -125,6 +128,7 @@ private:
     void makeAutomaticBackup();
     // The tables open again after a restore, the window as at start-up.
     void reopenCollection();
+    void applyStoredWindowSettings();
     // The window with its frame, as the configuration stores it.
     QSize outerSize() const;
     void setActivePage(QWidget *page);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: run.sh [jpeg|language|filter|formshape] [SECONDS]
+# Usage: run.sh [jpeg|language|filter|formshape|paradox] [SECONDS]
 # Builds a libFuzzer target (default jpeg) into build-fuzz/ and runs it for SECONDS (default
 # 600) in one process, starting from its seed corpus. Crash, timeout and out-of-memory inputs
 # are left in the target's findings folder; the fuzzer stops at the first.
@@ -38,8 +38,14 @@ formshape)
     findings=$build/findings-formshape log=$build/fuzz-formshape.log
     max_len=4096
     ;;
+paradox)
+    seeds=$here/corpus-paradox corpus=$build/corpus-paradox
+    findings=$build/findings-paradox log=$build/fuzz-paradox.log
+    # A small table with a memo file: header, descriptors, a few blocks and memo blocks.
+    max_len=65536
+    ;;
 *)
-    echo "usage: $0 [jpeg|language|filter|formshape] [SECONDS]" >&2
+    echo "usage: $0 [jpeg|language|filter|formshape|paradox] [SECONDS]" >&2
     exit 2
     ;;
 esac
@@ -144,6 +150,29 @@ ivoire="'C\xc3\xb4te d''Ivoire'"
 fraction=".5"
 decimal="1.25"
 huge="99999999999999999999"
+DICT
+    ;;
+paradox)
+    # Header values that steer the reader: file types, versions, code pages, block sizes,
+    # field types and the memo blocks' type bytes.
+    cat >"$dict" <<'DICT'
+indexed="\x00"
+plain="\x02"
+version7="\x0c"
+version4="\x05"
+cp1252="\xe4\x04"
+cp850="\x52\x03"
+cp865="\x61\x03"
+alpha="\x01\x1e"
+short="\x03\x02"
+long="\x04\x04"
+money="\x05\x08"
+memo="\x0c\xfa"
+blob="\x0d\x0a"
+autoinc="\x16\x04"
+single="\xff"
+suballocated="\x03\x01\x00"
+bigblock="\x02\x02\x00"
 DICT
     ;;
 esac

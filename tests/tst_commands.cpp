@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 
 namespace {
@@ -274,6 +275,101 @@ private Q_SLOTS:
         QVERIFY(dm.FrimAllTable->Active());
         QCOMPARE(dm.FrimAllTable->RecordCount(), 4);
         QCOMPARE(Backup::list(folder).size(), backups);
+    }
+
+    // --- the import of an older collection --------------------------------------------
+
+    void anOldCollectionReplacesTheOneInTheRunningWindow()
+    {
+        makeCollection(768, 1024, -1);
+        QVERIFY(
+            QFile::copy(QStringLiteral(ALBUMINO_ASSETS_DIR "/lang/Deutsch.lng"), u"Deutsch.lng"_s));
+        QProcess writer;
+        writer.start(u"python3"_s, {QStringLiteral(ALBUMINO_PARADOX_WRITER),
+                                    QDir::current().filePath(u"Gammel"_s), u"--fixture"_s,
+                                    u"full"_s, u"--pictures"_s, u"Billeder/Ingen.jpg"_s});
+        QVERIFY(writer.waitForFinished(60000) && writer.exitCode() == 0);
+        Program program;
+        TMainForm &window = program.window;
+        TDM &dm = program.dm;
+        window.ui().RadioButton2->click();
+        window.ui().PageControl1->setCurrentWidget(window.ui().TabSheet3);
+
+        const QString old = QDir::current().filePath(u"Gammel"_s);
+        m_messages->answers = {old, true, true};
+        window.ui().ImporterSamling1->trigger();
+        QCOMPARE(m_messages->requests.size(), 4);
+        QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::ChooseFolder);
+        QCOMPARE(m_messages->requests[0].text, u"Importér samling"_s);
+        const QString found = m_messages->requests[1].text;
+        QVERIFY2(
+            found.startsWith(
+                u"I %1 er fundet:\n\r\n\r8 lande\n\r12 frimærker fra 1851 til 2002\n\r37 værdier i listerne"_s
+                    .arg(QDir::toNativeSeparators(old + u"/Data"_s))),
+            qPrintable(found));
+        QVERIFY2(found.endsWith(
+                     u"Den nuværende samling med 5 frimærker og 2 lande erstattes af "
+                     u"den importerede. Den gemmes først som en sikkerhedskopi i:\n\r"_s +
+                     QDir::toNativeSeparators(QDir::current().filePath(u"Sikkerhedskopier"_s))),
+                 qPrintable(found));
+        QCOMPARE(m_messages->requests[2].text, u"Skal de 4 billeder i %1 også kopieres?"_s.arg(
+                                                   QDir::toNativeSeparators(old + u"/Billeder"_s)));
+        QCOMPARE(m_messages->progressTexts.last(), u"Importerer samlingen..."_s);
+        const QString done = m_messages->requests[3].text;
+        QVERIFY2(done.startsWith(u"Samlingen er importeret: 12 frimærker, 8 lande, "_s),
+                 qPrintable(done));
+        QVERIFY(done.contains(u" og 4 billeder.\n\r\n\rSamlingen, som den var, er gemt i:"_s));
+
+        // The window shows the imported collection as at start-up, in the old collection's
+        // language, and goes on working; the collection as it was is a backup.
+        QCOMPARE(window.ui().PageControl1->currentWidget(), window.ui().TabSheet1);
+        QVERIFY(window.ui().RadioButton1->isChecked());
+        QCOMPARE(dm.FrimAllTable->RecordCount(), 12);
+        QCOMPARE(dm.LandTable->RecordCount(), 8);
+        QCOMPARE(window.QLanguageSource1()->ActiveLanguage(), 3);
+        QCOMPARE(window.ui().Sproget->text(), u"Deutsch"_s);
+        dm.FrimTable->Append();
+        dm.FrimTableKatalog->setAsString(u"Nach dem Import"_s);
+        dm.FrimTable->Post();
+        QCOMPARE(dm.FrimTable->FieldByName(u"Num"_s)->AsInteger(), 58);
+        const QList<Backup::Info> backups =
+            Backup::list(QDir::current().filePath(u"Sikkerhedskopier"_s));
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(backups.first().stamps, 5);
+    }
+
+    void anImportLeftAtAnyPointChangesNothing_data()
+    {
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<QString>("lastText");
+        QTest::newRow("no folder") << QVariantList{QString()} << u"Importér samling"_s;
+        QTest::newRow("no tables")
+            << QVariantList{u"Billeder"_s} << u"holds no table of a collection"_s;
+        QTest::newRow("not confirmed") << QVariantList{u"Gammel"_s, false} << u"I "_s;
+    }
+    void anImportLeftAtAnyPointChangesNothing()
+    {
+        QFETCH(QVariantList, answers);
+        QFETCH(QString, lastText);
+        makeCollection(768, 1024, -1);
+        QProcess writer;
+        writer.start(u"python3"_s,
+                     {QStringLiteral(ALBUMINO_PARADOX_WRITER),
+                      QDir::current().filePath(u"Gammel"_s), u"--fixture"_s, u"full"_s});
+        QVERIFY(writer.waitForFinished(60000) && writer.exitCode() == 0);
+        Program program;
+        for (QVariant &answer : answers)
+            if (answer.typeId() == QMetaType::QString && !answer.toString().isEmpty())
+                answer = QDir::current().filePath(answer.toString());
+        if (lastText.startsWith(u"holds"_s))
+            m_messages->expectErrors();
+        m_messages->answers = answers;
+        program.window.ui().ImporterSamling1->trigger();
+        QVERIFY2(m_messages->requests.last().text.contains(lastText),
+                 qPrintable(m_messages->requests.last().text));
+        QVERIFY(program.dm.FrimAllTable->Active());
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+        QVERIFY(!QFileInfo::exists(u"Sikkerhedskopier"_s));
     }
 
     // --- the export of the overview ------------------------------------------------------

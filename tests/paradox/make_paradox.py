@@ -30,7 +30,6 @@ SUB_HEADER_SIZE = 12
 SUB_ENTRIES = 64
 SUB_DATA_START = 336          # after the entry table, 16-byte aligned
 SUB_LIMIT = 2048              # bigger blobs get a block of their own
-MODIFIER = 1
 
 CODECS = {437: 'cp437', 850: 'cp850', 865: 'cp865', 1252: 'cp1252'}
 
@@ -109,7 +108,7 @@ def double_bytes(value):
 
 
 def fit_text(text, codec, size=None):
-    """The bytes Paradox would hold for text, and the text they read back as."""
+    """The bytes Paradox holds for text, and the text they read back as."""
     raw = text.encode(codec, 'replace')
     if size is not None:
         raw = raw[:size]
@@ -117,7 +116,7 @@ def fit_text(text, codec, size=None):
 
 
 class MemoFile:
-    """Collects the blobs that do not fit their leader, laid out as a .MB file."""
+    """Lays out the blobs that do not fit their leader as a .MB file."""
 
     def __init__(self):
         header = bytearray(MB_CHUNK)
@@ -130,11 +129,14 @@ class MemoFile:
         self.sub_next_unit = 0
         self.count = 0
 
-    def add(self, data, modifier=MODIFIER):
-        """Stores data and returns the offset the record's pointer holds."""
+    def add(self, data):
+        """Stores data; returns the offset and modifier number for the
+        record's pointer."""
         self.count += 1
+        # Each blob gets a modifier number of its own, as Paradox gives them.
+        modifier = (self.count - 1) % 0xFFFF + 1
         if len(data) <= SUB_LIMIT:
-            return self._add_suballocated(data, modifier)
+            return self._add_suballocated(data, modifier), modifier
         chunks = -(-(9 + len(data)) // MB_CHUNK)
         block = bytearray(chunks * MB_CHUNK)
         struct.pack_into('<BHIH', block, 0, 2, chunks, len(data), modifier)
@@ -142,7 +144,7 @@ class MemoFile:
         offset = self.chunks * MB_CHUNK
         self.blocks.append(block)
         self.chunks += chunks
-        return offset | 0xFF
+        return offset | 0xFF, modifier
 
     def _add_suballocated(self, data, modifier):
         units = -(-len(data) // 16)
@@ -157,8 +159,11 @@ class MemoFile:
             self.chunks += 1
         index = self.sub_next_entry
         start = self.sub_next_unit * 16
+        # The last byte counts the bytes in the last 16-byte unit, 1 to 16,
+        # so that (units - 1) * 16 + it gives the length.
+        last = (len(data) - 1) % 16 + 1
         struct.pack_into('<BBHB', self.sub, SUB_HEADER_SIZE + 5 * index,
-                         self.sub_next_unit, units, modifier, len(data) % 16)
+                         self.sub_next_unit, units, modifier, last)
         self.sub[start:start + len(data)] = data
         self.sub_next_entry += 1
         self.sub_next_unit += units
@@ -176,8 +181,8 @@ def blob_field(field_, data, memo_file):
     head = data[:leader].ljust(leader, b'\0')
     if len(data) <= leader:
         return head + BLOB_POINTER.pack(0, len(data), 0)
-    offset = memo_file.add(data)
-    return head + BLOB_POINTER.pack(offset, len(data), MODIFIER)
+    offset, modifier = memo_file.add(data)
+    return head + BLOB_POINTER.pack(offset, len(data), modifier)
 
 
 def encode_field(field_, value, codec, memo_file):
@@ -315,7 +320,7 @@ def has_blobs(fields):
     return any(f.type in 'MB' for f in fields)
 
 
-def write_table(folder, table, with_records=True):
+def write_table(folder, table):
     """Writes one table (and its .MB) and returns its expected.json entry."""
     codec = CODECS[table.code_page]
     memo_file = MemoFile() if has_blobs(table.fields) else None
@@ -329,8 +334,7 @@ def write_table(folder, table, with_records=True):
             parts.append(raw)
         encoded.append(b''.join(parts))
         expected.append(values)
-    return finish_table(folder, table, encoded, memo_file,
-                        expected if with_records else None)
+    return finish_table(folder, table, encoded, memo_file, expected)
 
 
 def finish_table(folder, table, encoded, memo_file, expected_records):
@@ -461,7 +465,8 @@ def full_stamp_rows():
     inline_crlf = ('Købt hos Frimærkehuset.\r\nAttest: Møller.\r\n'
                    'Stemplet Tórshavn.\r\nPæn kvalitet, ingen fejl, '
                    'ingen tynde steder.')
-    exactly_leader = prose(240, 'Præcis så lang som forløberen: æøå ÆØÅ é ü ß.')
+    exactly_leader = prose(240, 'Præcis så lang som forløberen: '
+                           'æøå ÆØÅ é ü ß.')
     just_over = prose(241, 'Én byte for lang til forløberen, så den må i '
                       'MB-filen: æøå.')
     return [
@@ -499,7 +504,8 @@ def full_stamp_rows():
                   Serie='Fugle på Færøerne', Art='Miniark', Num=5,
                   Paalydende='1 kr', VaerdiUbrugt=0.01, Ekstra='Blok 1',
                   Katalognr='F5', Anskaffet='1980', Udgivet='1978',
-                  Motiv='Lunde på klippe', Type='Rastertryk', Farve='Flerfarvet',
+                  Motiv='Lunde på klippe', Type='Rastertryk',
+                  Farve='Flerfarvet',
                   Takning='14', Kvalitet='Meget fin', Vandmarke='Ingen',
                   Notater=exactly_leader, Antal=1, Stempel='Klaksvík',
                   Ialt=0.01, Aarstal=1978, Kunstner='Jürgen Weiß',
@@ -522,7 +528,7 @@ def full_stamp_rows():
                   Anskaffet='1995', Udgivet='1945', Motiv='Hundeslæde',
                   Type='Stålstik', Farve='Rød', Takning='13¼',
                   Kvalitet='Defekt', Vandmarke='Krone',
-                  Notater=numbered_lines(1000, 'Grønlandsk post, åbnet og '
+                  Notater=numbered_lines(1024, 'Grønlandsk post, åbnet og '
                                          'genlukket; stempel Ilulissat.'),
                   Antal=-3, Stempel='Jakobshvn', Ialt=-37.05, Aarstal=1945,
                   Kunstner='Aage Bjørn', Stemplet=-1, Ustemplet=0,
@@ -670,18 +676,29 @@ def generated_num(index):
     return index + 1 + index // 16
 
 
-def generated_fixture(n, code_page, keep_records=False):
-    """Lookup tables and n stamps, built straight into record bytes."""
+def write_generated(data, n, code_page, keep_records):
+    """Writes n generated stamps and the other tables; returns their
+    expected.json entries and, with keep_records, every table's records."""
+    encoded, memo_file, auto_inc, rows = generated_stamps(n, code_page,
+                                                          keep_records)
+    stamps = Table(STAMP_TABLE, STAMP_FIELDS, [], code_page,
+                   auto_inc=auto_inc)
+    entries = {STAMP_TABLE: finish_table(data, stamps, encoded, memo_file,
+                                         None)}
+    kept = {STAMP_TABLE: rows}
     tables = [lookup_table(name, column, cp,
                            COUNTRIES if column == 'Land'
                            else GEN_LOOKUPS[name])
               for name, column, cp in LOOKUPS]
-    tables.append(config_table())
-    stamps, rows = generated_stamps(n, code_page, keep_records)
-    return stamps, rows, tables
+    for table in tables + [config_table()]:
+        entries[table.file_name] = write_table(data, table)
+        kept[table.file_name] = entries[table.file_name].pop('records')
+    return entries, kept if keep_records else None
 
 
 def generated_stamps(n, code_page, keep_records):
+    """The stamps' records as bytes, built from pools of encoded values so
+    that a benchmark's hundred thousand take a second."""
     codec = CODECS[code_page]
     memo_field = STAMP_FIELDS[STAMP_NAMES.index('Notater')]
     blob_field_ = STAMP_FIELDS[STAMP_NAMES.index('Billede')]
@@ -812,10 +829,9 @@ def generated_stamps(n, code_page, keep_records):
                 money(money_unused), money(money_cat)]
             rows.append(dict(zip(STAMP_NAMES, values)))
 
-    last = generated_num(n - 1) if n else 0
-    table = Table(STAMP_TABLE, STAMP_FIELDS, [], code_page,
-                  auto_inc=last + 5 if n else 0)
-    return (table, records, memo_file), rows
+    # The counter stays above the last Num, as after deleting stamps.
+    auto_inc = generated_num(n - 1) + 5 if n else 0
+    return records, memo_file, auto_inc, rows
 
 
 # --- Output --------------------------------------------------------------
@@ -847,8 +863,8 @@ def copy_pictures(out_folder, source, nums):
 def generate(out_folder, fixture=None, stamps=None, code_page=1252,
              pictures=None, keep_records=False, empty_block=True):
     """Writes the tables and expected.json; returns the expected data and,
-    with keep_records, the generated stamps' records (which expected.json
-    leaves out: a benchmark's would only take room).
+    for generated stamps with keep_records, {table: records} (which
+    expected.json leaves out: a benchmark's would only take room).
 
     empty_block=False leaves the empty block out of the full fixture's
     stamp chain."""
@@ -864,13 +880,8 @@ def generate(out_folder, fixture=None, stamps=None, code_page=1252,
             expected['tables'][table.file_name] = write_table(data, table)
         nums, records = FULL_PICTURES, None
     elif fixture is None and stamps is not None:
-        (stamp_table, encoded, memo_file), records, lookups = \
-            generated_fixture(stamps, code_page, keep_records)
-        expected['tables'][STAMP_TABLE] = finish_table(
-            data, stamp_table, encoded, memo_file, None)
-        for table in lookups:
-            expected['tables'][table.file_name] = write_table(
-                data, table, with_records=False)
+        expected['tables'], records = write_generated(data, stamps, code_page,
+                                                      keep_records)
         nums = [generated_num(i) for i in range(0, stamps, GEN_PICTURE_STEP)]
     else:
         raise ValueError('give fixture="full" or a number of stamps')

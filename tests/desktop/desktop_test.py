@@ -1110,6 +1110,82 @@ def check_restore_menu(desktop):
     return "folder, list, question and report by keyboard, in Danish and German; restored"
 
 
+@check("import-menu")
+def check_import_menu(desktop):
+    """Funktioner, "Importér samling...": an old collection's Paradox tables, chosen in the
+    folder dialog, replace the collection after the summary and the pictures question, all
+    with the keyboard; the stamp page and the overview then show the imported stamps."""
+    problems = []
+    program = desktop.program("import")
+    # The old collection, written by the tests' own Paradox writer; its country list holds
+    # the countries of its stamps only, and without its configuration the window stays Danish.
+    sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "paradox"))
+    import make_paradox
+    old = program.folder.parent / "import-old"
+    make_paradox.generate(str(old), fixture="full",
+                          pictures=str(program.folder / "Billeder" / "Ingen.jpg"))
+    land = make_paradox.STAMP_NAMES.index("Land")
+    lands = sorted({row[land] for row in make_paradox.full_stamp_rows() if row[land]})
+    make_paradox.write_table(str(old / "Data"), make_paradox.lookup_table(
+        "Tmb_Land.db", "Land", 1252, lands))
+    (old / "Data" / "Config.DB").unlink()
+    (program.folder / "Albumino.ini").write_text(f"[Import]\nMappe={old}\n")
+
+    program.start()
+    program.wait_main_window()
+    items = program.open_menu("Funktioner")
+    click(next(item for item in items if item.name == "Importér samling..."))
+    _, window = program.wait_box("the folder dialog")
+    if window_title(window) != "Importér samling":
+        problems.append(f"the folder dialog is titled {window_title(window)!r}")
+    key("Return")
+    summary = wait_for("the summary", lambda: (
+        lambda shown: shown if shown and box_text(shown).startswith("I ") else None)(
+            program.shown_box()), timeout=30)
+    text = box_text(summary)
+    program.shot("summary")
+    for part in (f"{len(lands)} lande", "12 frimærker fra 1851 til 2002",
+                 "Ikke fundet: Config.DB", f"med {len(STAMPS)} frimærker"):
+        if part not in text:
+            problems.append(f"the summary lacks {part!r}: {text!r}")
+    key("Return")
+    question = wait_for("the pictures question", lambda: (
+        lambda shown: shown if shown and box_text(shown).startswith("Skal de ") else None)(
+            program.shown_box()))
+    program.shot("pictures")
+    del question
+    key("Return")
+    report = wait_for("the report", lambda: (
+        lambda shown: shown if shown and box_text(shown).startswith("Samlingen er") else None)(
+            program.shown_box()), timeout=30)
+    done = box_text(report)
+    if not done.startswith(f"Samlingen er importeret: 12 frimærker, {len(lands)} lande"):
+        problems.append(f"the report reads {done!r}")
+    key("Return")
+    program.wait_box_gone()
+
+    # The first country, Danmark, with its first stamp on the stamp page.
+    program.open_page("Registrering")
+    program.shot("stamp-page")
+    motif = label_text(program.find("text", "Motiv"))
+    if motif != "Rigsvåben med krone":
+        problems.append(f"the stamp page shows the motif {motif!r}")
+    program.open_page("Oversigt")
+    wait_for("the overview's count", lambda: "fundet" in program.status_text())
+    rows = program.find("table", "Oversigt").queryTable().nRows
+    program.shot("overview")
+    if rows != 12 or program.status_text() != "Der er fundet 12 frimærke(r).":
+        problems.append(f"the overview shows {rows} rows and {program.status_text()!r}")
+    program.close_by_window_manager()
+    if len(program.stamps()) != 12:
+        problems.append(f"{len(program.stamps())} stamps stored after the import")
+    pictures = sorted(p.name for p in (program.folder / "Billeder").iterdir())
+    if pictures != ["1.jpg", "21.jpg", "40.jpg", "8.jpg", "Ingen.jpg"]:
+        problems.append(f"the pictures folder holds {pictures}")
+    fail_if(problems)
+    return f"folder, summary, pictures and report by keyboard; {motif!r} and {rows} rows shown"
+
+
 # --- running ----------------------------------------------------------------------------
 
 def main():

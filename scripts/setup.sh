@@ -8,6 +8,7 @@ albumino_packages=(
     xvfb xauth xdotool x11-utils openbox wmctrl imagemagick poppler-utils
     desktop-file-utils appstream
     dbus at-spi2-core python3-pyatspi
+    pxlib-dev
 )
 
 albumino_install_missing() {

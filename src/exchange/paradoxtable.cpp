@@ -221,7 +221,9 @@ void Table::readHeader()
     // 0 and 2 are tables with and without a key; the other types are indexes and the like.
     if ((fileType != 0 && fileType != 2) || version < 3 || version > 12)
         fail(u"the file is not a Paradox table"_s);
-    if (littleLong(data + kEncryption) != 0)
+    // Paradox writes 0xff00ff00 here into tables without a password, older versions 0.
+    const quint32 encryption = littleLong(data + kEncryption);
+    if (encryption != 0 && encryption != 0xff00ff00u)
         fail(u"the table is protected by a password"_s);
 
     m_recordSize = littleShort(data + kRecordSize);

@@ -15,7 +15,7 @@ import os
 import shutil
 import struct
 import sys
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 HEADER_SIZE = 0x800
 FILE_TYPE_NON_INDEXED = 2
@@ -72,7 +72,6 @@ class Table:
     max_table_size: int = 4     # block size in KiB
     auto_inc: int = 0
     layout: list = None         # [(block number, records)] in chain order
-    extra: dict = field(default_factory=dict)
 
 
 # --- Field encodings -----------------------------------------------------
@@ -133,7 +132,7 @@ class MemoFile:
         """Stores data; returns the offset and modifier number for the
         record's pointer."""
         self.count += 1
-        # Each blob gets a modifier number of its own, as Paradox gives them.
+        # Each blob gets a modifier number of its own.
         modifier = (self.count - 1) % 0xFFFF + 1
         if len(data) <= SUB_LIMIT:
             return self._add_suballocated(data, modifier), modifier
@@ -175,9 +174,9 @@ class MemoFile:
                 out.write(block)
 
 
-def blob_field(field_, data, memo_file):
+def blob_field(field, data, memo_file):
     """Leader plus pointer; short data stays in the leader alone."""
-    leader = field_.length
+    leader = field.length
     head = data[:leader].ljust(leader, b'\0')
     if len(data) <= leader:
         return head + BLOB_POINTER.pack(0, len(data), 0)
@@ -185,19 +184,19 @@ def blob_field(field_, data, memo_file):
     return head + BLOB_POINTER.pack(offset, len(data), modifier)
 
 
-def encode_field(field_, value, codec, memo_file):
+def encode_field(field, value, codec, memo_file):
     """Returns the field's bytes and the value as expected.json states it."""
-    kind = field_.type
+    kind = field.type
     if kind in 'AMB' and not value:
-        return bytes(field_.size), None     # Paradox has no empty string
+        return bytes(field.size), None     # Paradox has no empty string
     if kind == 'A':
-        raw, text = fit_text(value, codec, field_.size)
-        return raw.ljust(field_.size, b'\0'), text
+        raw, text = fit_text(value, codec, field.size)
+        return raw.ljust(field.size, b'\0'), text
     if kind == 'M':
         raw, text = fit_text(value, codec)
-        return blob_field(field_, raw, memo_file), text
+        return blob_field(field, raw, memo_file), text
     if kind == 'B':
-        return (blob_field(field_, value, memo_file),
+        return (blob_field(field, value, memo_file),
                 base64.b64encode(value).decode('ascii'))
     if kind == 'S':
         return short_bytes(value), value
@@ -338,6 +337,7 @@ def write_table(folder, table):
 
 
 def finish_table(folder, table, encoded, memo_file, expected_records):
+    """Writes encoded records and the .MB; returns the expected.json entry."""
     path = os.path.join(folder, table.file_name)
     entry = write_db(path, table.fields, encoded, table.code_page,
                      table.max_table_size, table.auto_inc, table.layout)
@@ -348,7 +348,6 @@ def finish_table(folder, table, encoded, memo_file, expected_records):
     entry['fields'] = [f.describe() for f in table.fields]
     entry['recordCount'] = len(encoded)
     entry['autoIncrement'] = table.auto_inc
-    entry.update(table.extra)
     if expected_records is not None:
         entry['records'] = expected_records
     return entry
@@ -701,7 +700,7 @@ def generated_stamps(n, code_page, keep_records):
     that a benchmark's hundred thousand take a second."""
     codec = CODECS[code_page]
     memo_field = STAMP_FIELDS[STAMP_NAMES.index('Notater')]
-    blob_field_ = STAMP_FIELDS[STAMP_NAMES.index('Billede')]
+    picture_field = STAMP_FIELDS[STAMP_NAMES.index('Billede')]
     memo_file = MemoFile()
 
     def pool(texts, size):
@@ -739,18 +738,20 @@ def generated_stamps(n, code_page, keep_records):
     long_raw = [fit_text(t, codec)[0] for t in long_notes]
     huge_raw = [fit_text(t, codec)[0] for t in huge_notes]
     memo_null = bytes(memo_field.size)
-    blob_null = bytes(blob_field_.size)
+    blob_null = bytes(picture_field.size)
     picture = picture_bytes(600, 5)
 
-    fmt = '>' + ''.join({'S': 'H', '+': 'I', '$': '8s'}.get(f.type,
-                                                            f'{f.size}s')
-                        for f in STAMP_FIELDS)
-    pack = struct.Struct(fmt).pack
+    # Shorts and Num go in as numbers with the sign bit already flipped,
+    # everything else as ready bytes ('s' pads alpha fields with zeros).
+    codes = {'S': 'H', '+': 'I', '$': '8s'}
+    pack = struct.Struct('>' + ''.join(codes.get(f.type, f'{f.size}s')
+                                       for f in STAMP_FIELDS)).pack
 
     def short(value):
         return 0 if value is None else (value & 0xFFFF) ^ 0x8000
 
-    records, rows = [], [] if keep_records else None
+    records = []
+    rows = [] if keep_records else None
     for i in range(n):
         num = generated_num(i)
         land = (i * 7) % len(COUNTRIES)
@@ -788,7 +789,7 @@ def generated_stamps(n, code_page, keep_records):
             note, memo = short_notes[i % 40], short_memos[i % 40]
         if i % GEN_BLOB_STEP == 42:
             blob = picture[:150 + i % 400]
-            blob_raw = blob_field(blob_field_, blob, memo_file)
+            blob_raw = blob_field(picture_field, blob, memo_file)
         else:
             blob, blob_raw = None, blob_null
         catalog_number = str(i + 1)

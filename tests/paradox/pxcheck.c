@@ -22,11 +22,9 @@ static void on_error(pxdoc_t *doc, int level, const char *message, void *data)
     (void)doc;
     (void)data;
     /* No .MB is attached on purpose, so memos beyond their leader fail. */
-    if (strstr(message, "lob data") != NULL
-        || strstr(message, "blob file") != NULL)
+    if (strstr(message, "lob data") != NULL || strstr(message, "blob file") != NULL)
         return;
-    fprintf(stderr, "pxlib %s: %s\n", level == PX_Warning ? "warning" : "error",
-            message);
+    fprintf(stderr, "pxlib %s: %s\n", level == PX_Warning ? "warning" : "error", message);
     if (level != PX_Warning)
         ++errors;
 }
@@ -35,11 +33,20 @@ static void print_text(const char *text, int length)
 {
     for (int i = 0; i < length && text[i] != '\0'; ++i) {
         switch (text[i]) {
-        case '\\': fputs("\\\\", stdout); break;
-        case '\t': fputs("\\t", stdout); break;
-        case '\r': fputs("\\r", stdout); break;
-        case '\n': fputs("\\n", stdout); break;
-        default: putchar(text[i]);
+        case '\\':
+            fputs("\\\\", stdout);
+            break;
+        case '\t':
+            fputs("\\t", stdout);
+            break;
+        case '\r':
+            fputs("\\r", stdout);
+            break;
+        case '\n':
+            fputs("\\n", stdout);
+            break;
+        default:
+            putchar(text[i]);
         }
     }
 }
@@ -47,22 +54,36 @@ static void print_text(const char *text, int length)
 static int holds_string(int type)
 {
     switch (type) {
-    case pxfShort: case pxfLong: case pxfAutoInc: case pxfDate: case pxfTime:
-    case pxfLogical: case pxfCurrency: case pxfNumber: case pxfTimestamp:
+    case pxfShort:
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfDate:
+    case pxfTime:
+    case pxfLogical:
+    case pxfCurrency:
+    case pxfNumber:
+    case pxfTimestamp:
         return 0;
     default:
         return 1;
     }
 }
 
+static int is_blob(int type)
+{
+    return type == pxfMemoBLOb || type == pxfBLOb || type == pxfFmtMemoBLOb || type == pxfGraphic ||
+           type == pxfOLE;
+}
+
 static void print_value(const pxfield_t *field, const pxval_t *value)
 {
-    int is_blob = field->px_ftype == pxfMemoBLOb || field->px_ftype == pxfBLOb
-                  || field->px_ftype == pxfFmtMemoBLOb
-                  || field->px_ftype == pxfGraphic || field->px_ftype == pxfOLE;
-    if (is_blob && (value == NULL || value->isnull || value->value.str.len == 0
-                    || field->px_ftype != pxfMemoBLOb)) {
-        fputs("-", stdout);
+    if (is_blob(field->px_ftype)) {
+        /* Only a memo wholly in its leader comes back without the .MB. */
+        if (field->px_ftype == pxfMemoBLOb && value != NULL && !value->isnull &&
+            value->value.str.len > 0)
+            print_text(value->value.str.val, value->value.str.len);
+        else
+            fputs("-", stdout);
         return;
     }
     if (value == NULL || value->isnull) {
@@ -110,8 +131,8 @@ int main(int argc, char **argv)
     const pxhead_t *head = doc->px_head;
     int fields = PX_get_num_fields(doc);
     int records = PX_get_num_records(doc);
-    printf("#table\t%d\t%d\t%d\t%d\t%d\n", records, fields,
-           head->px_doscodepage, head->px_autoinc, head->px_fileversion);
+    printf("#table\t%d\t%d\t%d\t%d\t%d\n", records, fields, head->px_doscodepage, head->px_autoinc,
+           head->px_fileversion);
     fputs("#fields", stdout);
     for (int i = 0; i < fields; ++i) {
         const pxfield_t *field = PX_get_field(doc, i);

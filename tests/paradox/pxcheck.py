@@ -16,6 +16,8 @@ import sys
 import tempfile
 from collections import Counter
 
+# The source tree stays free of __pycache__ when CTest runs this.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_paradox  # noqa: E402
 
@@ -142,6 +144,9 @@ def check_fixture(checker, folder, label, skip=(), **options):
 def main(argv):
     if len(argv) != 2:
         print('usage: pxcheck.py PXCHECK_BINARY', file=sys.stderr)
+        return 2
+    if not os.access(argv[1], os.X_OK):
+        print(f'pxcheck.py: cannot run {argv[1]}', file=sys.stderr)
         return 2
     checker = Checker(argv[1])
     with tempfile.TemporaryDirectory(prefix='pxcheck-') as temp:

@@ -480,6 +480,32 @@ private Q_SLOTS:
                  QStringList({u"Billeder"_s, u"Data"_s}));
     }
 
+    // Every input that once made the fuzzer fail reads or is refused: the table's length in
+    // the first four bytes, the table, then its memo file.
+    void everyFuzzFindingReadsOrIsRefused()
+    {
+        QDirIterator files(QStringLiteral(ALBUMINO_PARADOX_REGRESSIONS_DIR), QDir::Files);
+        int count = 0;
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(bytes.size() >= 4);
+            const auto tableSize = qsizetype(
+                qMin<quint32>(quint32(uchar(bytes[0])) | quint32(uchar(bytes[1])) << 8 |
+                                  quint32(uchar(bytes[2])) << 16 | quint32(uchar(bytes[3])) << 24,
+                              quint32(bytes.size() - 4)));
+            try {
+                const Paradox::Table table(file.fileName(), bytes.mid(4, tableSize),
+                                           bytes.mid(4 + tableSize));
+                table.forEachRecord([](const QVariantList &) {});
+            } catch (const Paradox::EParadoxError &) {
+            }
+            ++count;
+        }
+        QVERIFY(count > 0);
+    }
+
     // The reader alone: a field the collection has no place for, or whose kind does not fit
     // the collection's, is reported and left out.
     void fieldsThatDoNotFitAreReported()

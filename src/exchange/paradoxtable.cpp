@@ -375,8 +375,12 @@ QVariant Table::value(const Field &field, const char *bytes) const
         const QVariant milliseconds = sortableDouble(bytes);
         if (milliseconds.isNull())
             return {};
-        const auto ms = qint64(milliseconds.toDouble());
+        // Up to the last day of the year 9999, as far as dates go.
         constexpr qint64 day = 86400000;
+        const double value = milliseconds.toDouble();
+        if (!(value >= 0 && value < 3652059.0 * day))
+            fail(u"field %1 holds a time stamp that is not valid"_s.arg(field.name));
+        const auto ms = qint64(value);
         return QDateTime(QDate::fromJulianDay(ms / day + kJulianDayBeforeYearOne - 1),
                          QTime::fromMSecsSinceStartOfDay(int(ms % day)));
     }

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -123,19 +124,25 @@ bool isKnownType(quint8 code)
     }
 }
 
-QByteArray readFile(const QString &path)
+// The file's bytes as a memory map: a large table is not copied into memory, and the file
+// is only read.
+QByteArray mapFile(const QString &path, std::vector<std::shared_ptr<QFile>> &mapped)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    auto file = std::make_shared<QFile>(path);
+    const auto failed = [&] {
         throw EParadoxError(
-            u"%1 cannot be read: %2"_s.arg(QFileInfo(path).fileName(), file.errorString())
+            u"%1 cannot be read: %2"_s.arg(QFileInfo(path).fileName(), file->errorString())
                 .toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EParadoxError(
-            u"%1 cannot be read: %2"_s.arg(QFileInfo(path).fileName(), file.errorString())
-                .toStdString());
-    return bytes;
+    };
+    if (!file->open(QIODevice::ReadOnly))
+        failed();
+    if (file->size() == 0)
+        return QByteArray("");
+    const uchar *bytes = file->map(0, file->size());
+    if (!bytes)
+        failed();
+    mapped.push_back(file);
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), file->size());
 }
 
 // The memo file beside a table: the same name with ".MB", in any letter case.
@@ -195,8 +202,12 @@ QString typeName(FieldType type)
 Table Table::open(const QString &path)
 {
     const QString memo = memoFileOf(path);
-    return Table(QFileInfo(path).fileName(), readFile(path),
-                 memo.isEmpty() ? QByteArray() : readFile(memo));
+    std::vector<std::shared_ptr<QFile>> mapped;
+    QByteArray tableBytes = mapFile(path, mapped);
+    QByteArray memoBytes = memo.isEmpty() ? QByteArray() : mapFile(memo, mapped);
+    Table table(QFileInfo(path).fileName(), std::move(tableBytes), std::move(memoBytes));
+    table.m_mapped = std::move(mapped);
+    return table;
 }
 
 Table::Table(QString name, QByteArray table, QByteArray memo)

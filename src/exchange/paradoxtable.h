@@ -12,12 +12,15 @@
 // value in the memo file, addressed by offset and length.
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace Paradox {
 
@@ -96,6 +99,7 @@ private:
     QVariant value(const Field &field, const char *bytes) const;
     QByteArray memoData(const Field &field, const char *bytes) const;
 
+    std::vector<std::shared_ptr<QFile>> m_mapped; // the files the bytes are mapped from
     QString m_name;
     QByteArray m_table;
     QByteArray m_memo;

@@ -308,8 +308,6 @@ int run(int repeat, const QString &folder)
         });
         report("backup, first (copies 1,000 pictures)", first, copy.median, 0, 1000);
         report("backup, later (links unchanged pictures)", later, copy.median, 0, 1000);
-        // A restore of the newest backup: the collection is backed up first, then the
-        // backup is copied in, checked and swapped in. No table may be open.
         // The overview to a spreadsheet file: its 23 columns, the number and the notes, every
         // stamp, beside SQLite reading the same fields of every stamp.
         QList<CsvExport::Column> columns;
@@ -357,6 +355,8 @@ int run(int repeat, const QString &folder)
                       dm.FrimAllTable->RecordCount());
         report(exportLine, exported, rawRead.median, 0, 2000);
 
+        // A restore of the newest backup: the collection is backed up first, then the
+        // backup is copied in, checked and swapped in. No table may be open.
         dm.CloseTables();
         const Timing restore = measure(
             3,

@@ -670,6 +670,87 @@ private Q_SLOTS:
         QCOMPARE(one->FieldByName(u"Notater"_s)->AsString(), u"Note"_s);
     }
 
+    // A cursor closed and opened again (as the save rule does with the overview) shows what
+    // a fresh read shows, whatever happened to the file or its settings in between, and
+    // stands on its first record.
+    void aReopenedCursorShowsWhatTheFileHolds_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QString>("reader");
+        for (const char *between : {"nothing", "a post elsewhere", "a delete elsewhere",
+                                    "another program's insert", "another filter", "another order"})
+            for (const char *reader : {"ordered", "filtered", "master"})
+                QTest::addRow("%s, %s", between, reader) << between << reader;
+    }
+    void aReopenedCursorShowsWhatTheFileHolds()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, reader);
+        auto countries = openTable(countryDef());
+        for (const QString &name : {u"Danmark"_s, u"Norge"_s})
+            addCountry(*countries, name);
+        auto stamps = openTable(stampDef());
+        for (const auto &[land, katalog] : {std::pair{u"Danmark"_s, u"Facit"_s},
+                                            {u"Norge"_s, u"AFA"_s},
+                                            {u"Danmark"_s, u"AFA"_s},
+                                            {u"Danmark"_s, u"Michel"_s},
+                                            {u"Norge"_s, u"Facit"_s}})
+            addStamp(*stamps, land, katalog);
+        TDataSource countrySource;
+        countrySource.setDataSet(countries.get());
+        countries->First();
+        const auto configure = [&](TTable &table) {
+            table.setDatabaseName(m_dir->path());
+            table.setTableName(stampDef().fileName);
+            if (reader == u"filtered"_s) {
+                table.setFilter(u"Katalog <> 'Michel'"_s);
+                table.setFiltered(true);
+            } else if (reader == u"ordered"_s) {
+                table.setIndexName(u"IndexKatalog"_s);
+            } else {
+                table.setMasterSource(&countrySource);
+                table.setMasterFields(u"Land"_s);
+                table.setIndexName(u"IndexLand"_s);
+            }
+        };
+        TTable reopened;
+        configure(reopened);
+        reopened.Open();
+        reopened.Last();
+        reopened.Close();
+
+        if (between == u"a post elsewhere"_s) {
+            QVERIFY(stamps->Locate(u"Katalog"_s, u"Facit"_s));
+            stamps->Edit();
+            stamps->FieldByName(u"Katalog"_s)->setAsString(u"Aaa"_s);
+            stamps->Post();
+            addStamp(*stamps, u"Danmark"_s, u"Zumstein"_s);
+        } else if (between == u"a delete elsewhere"_s) {
+            QVERIFY(stamps->Locate(u"Katalog"_s, u"AFA"_s));
+            stamps->Delete();
+        } else if (between == u"another program's insert"_s) {
+            QCOMPARE(TableFiles::runSql(QDir(m_dir->path()).filePath(stampDef().fileName),
+                                        u"INSERT INTO Tmb_Mark (Land, Katalog) VALUES "
+                                        u"('Danmark', 'Abc')"_s),
+                     QString());
+        } else if (between == u"another filter"_s) {
+            reopened.setFilter(u"Katalog = 'AFA'"_s);
+            reopened.setFiltered(true);
+        } else if (between == u"another order"_s) {
+            reopened.setIndexName(reader == u"ordered"_s ? u"IndexLand"_s : u"IndexKatalog"_s);
+        }
+        reopened.Open();
+        QCOMPARE(reopened.RecNo(), reopened.IsEmpty() ? 0 : 1);
+        TTable fresh;
+        configure(fresh);
+        fresh.setFilter(reopened.Filter());
+        fresh.setFiltered(reopened.Filtered());
+        fresh.setIndexName(reopened.IndexName());
+        fresh.Open();
+        QCOMPARE(column(reopened, u"Num"_s), column(fresh, u"Num"_s));
+        QCOMPARE(column(reopened, u"Katalog"_s), column(fresh, u"Katalog"_s));
+    }
+
     // One cursor inserts, posts or deletes; a second cursor over the same file, filtered,
     // ordered or master-linked, must show what a fresh read would, and keep its current
     // record (or, when that record went, stand on the one after it).

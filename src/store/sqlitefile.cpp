@@ -78,6 +78,17 @@ std::shared_ptr<SqliteFile> SqliteFile::connect(const QString &key, const QStrin
     return file;
 }
 
+qint64 SqliteFile::otherWrites() const
+{
+    sqlite3_stmt *stmt = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
 void SqliteFile::addListener(RecordChangeListener *listener)
 {
     m_listeners.push_back(listener);

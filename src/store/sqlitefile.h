@@ -38,6 +38,8 @@ public:
     // Counts the writes through this connection, so cursors know when cached rows are stale.
     quint64 dataVersion() const { return m_dataVersion; }
     void noteWrite() { ++m_dataVersion; }
+    // Changes whenever another connection (another program, a tool) commits to the file.
+    qint64 otherWrites() const;
 
     // The cursors open on this file. A committed change is announced to every one but the
     // cursor that made it, which keeps itself current.

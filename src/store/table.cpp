@@ -37,6 +37,15 @@ QStringList splitFieldNames(const QString &names)
 
 } // namespace
 
+struct TTable::KeptKeys
+{
+    std::weak_ptr<SqliteFile> file;
+    quint64 ownWrites = 0;
+    qint64 otherWrites = 0;
+    QString settings;
+    std::vector<qint64> keys;
+};
+
 // Hears what the other cursors on the file commit.
 struct TTable::Follower final : RecordChangeListener
 {
@@ -166,7 +175,8 @@ void TTable::Open()
         }
         prepareStatements();
         m_masterKey = masterValues();
-        readKeys();
+        if (!takeKeptKeys())
+            readKeys();
     } catch (...) {
         m_keys.clear();
         m_cache->detach();
@@ -251,6 +261,12 @@ void TTable::Close()
 {
     if (!Active())
         return;
+    // Keys read with this cursor's settings, and kept up to date with every change it heard
+    // of, hold for the next open as long as nobody writes to the file.
+    m_keptKeys.reset();
+    if (m_state == TDataSetState::Browse && m_pendingChanges.empty())
+        m_keptKeys.reset(new KeptKeys{m_file, m_file->dataVersion(), m_file->otherWrites(),
+                                      keySettings(), std::move(m_keys)});
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -420,6 +436,30 @@ void TTable::readKeys()
         }
     }
     sort.sortKeys(m_keys);
+}
+
+QString TTable::keySettings() const
+{
+    QStringList settings{m_filtered ? m_filterText : QString(),
+                         m_indexName,
+                         m_indexFieldNames,
+                         m_naturalOrderFields.join(u';'),
+                         m_masterFields,
+                         QString::number(quintptr(m_masterSource))};
+    for (const QVariant &value : m_masterKey)
+        settings.append(QString::fromLatin1(value.typeName()) + u':' + value.toString());
+    return settings.join(QChar(0x1f));
+}
+
+bool TTable::takeKeptKeys()
+{
+    const std::unique_ptr<KeptKeys> kept = std::move(m_keptKeys);
+    if (!kept || kept->file.lock() != m_file || kept->ownWrites != m_file->dataVersion() ||
+        kept->otherWrites != m_file->otherWrites() || kept->settings != keySettings())
+        return false;
+    m_cache->clear();
+    m_keys = std::move(kept->keys);
+    return true;
 }
 
 void TTable::requery()

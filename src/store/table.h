@@ -13,6 +13,10 @@
 // durable transaction. Moving off a changed record posts it first; moving off an unchanged
 // one cancels the edit.
 //
+// A cursor closed and opened again with the same settings on a file that nobody wrote to
+// in between (the save rule reopens the overview so) takes the keys it had at the close
+// instead of reading them all again.
+//
 // Every cursor over a file shows what is committed: after a post or delete the cursor that
 // made it announces the record's key through the file's shared connection, and each other
 // cursor puts that one record in or out of its keys at the place its order gives it, with
@@ -151,6 +155,9 @@ private:
     std::vector<OrderColumn> orderColumnsFor(const QStringList &fieldNames) const;
     QString whereClause(std::vector<QVariant> &parameters) const;
     void readKeys();
+    // The settings the keys are read with, to tell whether keys kept at a close still hold.
+    QString keySettings() const;
+    bool takeKeptKeys();
     void requery();
     void refreshKeys(qint64 keepKey);
     // Puts a record that was added, changed or deleted where this cursor's master link,
@@ -213,4 +220,7 @@ private:
     std::unique_ptr<Follower> m_follower;
     // Changes that other cursors committed while this one had an edit pending.
     std::vector<std::pair<qint64, bool>> m_pendingChanges;
+    // The keys as they were at the last close, for an open that finds the file unchanged.
+    struct KeptKeys;
+    std::unique_ptr<KeptKeys> m_keptKeys;
 };

@@ -670,6 +670,57 @@ private Q_SLOTS:
         QCOMPARE(one->FieldByName(u"Notater"_s)->AsString(), u"Note"_s);
     }
 
+    // A number field of every record in the cursor's order, read in one pass or by key,
+    // equals what a walk reads: empty fields and text that another program wrote included.
+    void numbersInOrderEqualAWalk_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("key order") << QString() << QString();
+        QTest::newRow("catalogue order") << u"IndexKatalog"_s << QString();
+        QTest::newRow("filtered, ordered") << u"IndexKatalog"_s << u"Land = 'Norge'"_s;
+        QTest::newRow("a few of many") << QString() << u"Katalog = 'Sjælden'"_s;
+    }
+    void numbersInOrderEqualAWalk()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, filter);
+        {
+            auto stamps = openTable(stampDef());
+            for (int i = 0; i < 300; ++i) {
+                stamps->Append();
+                stamps->FieldByName(u"Land"_s)->setAsString(i % 3 ? u"Danmark"_s : u"Norge"_s);
+                stamps->FieldByName(u"Katalog"_s)
+                    ->setAsString(i % 97 == 5 ? u"Sjælden"_s : u"AFA %1"_s.arg(i % 7));
+                if (i % 11)
+                    stamps->FieldByName(u"Ialt"_s)->setAsFloat(i * 1.37 - 40);
+                stamps->Post();
+            }
+        }
+        const QString file = QDir(m_dir->path()).filePath(stampDef().fileName);
+        QCOMPARE(TableFiles::runSql(file, u"UPDATE Tmb_Mark SET Ialt = '12.5' WHERE Num = 7; "
+                                          u"UPDATE Tmb_Mark SET Ialt = 'ikke' WHERE Num = 8; "
+                                          u"DELETE FROM Tmb_Mark WHERE Num % 13 = 0"_s),
+                 QString());
+        TTable stamps;
+        stamps.setDatabaseName(m_dir->path());
+        stamps.setTableName(stampDef().fileName);
+        stamps.setIndexName(index);
+        stamps.setFilter(filter);
+        stamps.setFiltered(!filter.isEmpty());
+        stamps.Open();
+        const TField *total = stamps.FieldByName(u"Ialt"_s);
+        stamps.Next();
+        const int at = stamps.RecNo();
+        const std::vector<double> numbers = stamps.numbersInOrder(total->Index());
+        QCOMPARE(stamps.RecNo(), at);
+        std::vector<double> walked;
+        for (stamps.First(); !stamps.Eof(); stamps.Next())
+            walked.push_back(total->AsFloat());
+        QCOMPARE(numbers, walked);
+        QVERIFY(walked.size() > 2);
+    }
+
     // A cursor closed and opened again (as the save rule does with the overview) shows what
     // a fresh read shows, whatever happened to the file or its settings in between, and
     // stands on its first record.

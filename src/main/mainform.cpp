@@ -41,15 +41,14 @@ namespace {
 // bound controls suspended; they are resumed also when an error ends the walk.
 double sumOfTotals(TTable &stamps)
 {
-    stamps.DisableControls();
+    // Each total rounded as a currency value, added in the cursor's order; the cursor ends on
+    // the last stamp, as a walk over them would leave it.
     double sum = 0;
+    for (const double total : stamps.numbersInOrder(stamps.FieldByName(u"Ialt"_s)->Index()))
+        sum += NumberText::roundCurrency(total);
+    stamps.DisableControls();
     try {
-        const TField *total = stamps.FieldByName(u"Ialt"_s);
-        const int count = stamps.RecordCount();
-        for (int i = 0; i < count; ++i) {
-            sum += total->AsCurrency();
-            stamps.Next();
-        }
+        stamps.Last();
     } catch (...) {
         stamps.EnableControls();
         throw;

@@ -878,6 +878,58 @@ QVariant TTable::valueAt(int row, int fieldIndex)
     return m_cache->value(m_keys, row, fieldIndex, m_fields[fieldIndex]->DataType());
 }
 
+std::vector<double> TTable::numbersInOrder(int fieldIndex)
+{
+    checkActive();
+    std::vector<double> numbers;
+    numbers.reserve(m_keys.size());
+    const auto byRow = [&] {
+        for (int row = 0; row < int(m_keys.size()); ++row)
+            numbers.push_back(valueAt(row, fieldIndex).toDouble());
+        return numbers;
+    };
+    if (m_keys.empty() || m_state != TDataSetState::Browse || fieldIndex < 0 ||
+        fieldIndex >= FieldCount())
+        return byRow();
+    const auto [lowest, highest] = std::minmax_element(m_keys.begin(), m_keys.end());
+    const qint64 range = *highest - *lowest + 1;
+    // A few records spread over a large file are read by key; many are read in one pass
+    // over the file's rows, which are in key order.
+    if (range > 8 * qint64(m_keys.size()) || range > (qint64(1) << 28))
+        return byRow();
+    Statement rows(*m_file,
+                   u"SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ? AND ?"_s.arg(
+                       quoteIdentifier(m_columnNames.at(fieldIndex)), quoteIdentifier(m_sqlTable)));
+    rows.bind(1, *lowest);
+    rows.bind(2, *highest);
+    std::vector<double> byKey(size_t(range), 0.0);
+    while (rows.step()) {
+        sqlite3_stmt *stmt = rows.handle();
+        const qint64 key = sqlite3_column_int64(stmt, 0);
+        double &number = byKey[size_t(key - *lowest)];
+        switch (sqlite3_column_type(stmt, 1)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            number = sqlite3_column_double(stmt, 1);
+            break;
+        case SQLITE_NULL:
+            break;
+        default: {
+            // Text or bytes that another program put into a number column read as the
+            // cursor's fields read them: a number if they spell one, else empty.
+            bool ok = false;
+            const double spelt = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, 1)),
+                                            sqlite3_column_bytes(stmt, 1))
+                                     .toDouble(&ok);
+            number = ok ? spelt : 0;
+        }
+        }
+    }
+    for (const qint64 key : m_keys)
+        numbers.push_back(byKey[size_t(key - *lowest)]);
+    return numbers;
+}
+
 QVariant TTable::fieldValue(const TField &field)
 {
     switch (m_state) {

@@ -130,6 +130,10 @@ public:
     // A value of any row (0-based, in the cursor's order) without moving the cursor, for
     // views that show many rows at once.
     QVariant valueAt(int row, int fieldIndex);
+    // Every record's value of a number field in the cursor's order (an empty field as 0),
+    // without moving the cursor: one read of the file where the records are many, rather
+    // than a walk that reads them block by block.
+    std::vector<double> numbersInOrder(int fieldIndex);
 
     std::function<void(TTable &)> AfterInsert;
     std::function<void(TTable &)> BeforePost;

@@ -1,6 +1,7 @@
-// Measures the collection report on a 100,000-stamp collection: laying out every page, the
-// peak memory that takes, painting one page, and the time from the print command until the
-// first page shows in the preview. Offscreen unless QT_QPA_PLATFORM says otherwise.
+// Measures the collection report on a 100,000-stamp collection (or on FOLDER): taking the
+// records, laying out every page's texts as printing every page does, the peak memory that
+// takes, painting one page, and the time from the print command until the first page shows
+// in the preview. Offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "benchsupport.h"
 #include "collectiongenerator.h"
@@ -58,6 +59,20 @@ int main(int argc, char *argv[])
         layouts.push_back(timer.nsecsElapsed() / 1e6);
         pages = document.pageCount();
     }
+    // Every page laid out from the records (its bands, each detail with its texts), as
+    // printing every page lays them out before painting.
+    std::vector<double> wholes;
+    for (int run = 0; run < 3; ++run) {
+        const Report::Document document = form.generate(*dm.FrimAllTable);
+        QElapsedTimer timer;
+        timer.start();
+        size_t texts = 0;
+        for (int page = 0; page < document.pageCount(); ++page)
+            texts += document.bands(page).size();
+        wholes.push_back(timer.nsecsElapsed() / 1e6);
+        if (texts == 0)
+            std::printf("no texts\n");
+    }
     const long afterLayout = peakMemoryMegabytes();
 
     std::vector<double> paints;
@@ -91,12 +106,13 @@ int main(int argc, char *argv[])
     form.Preview(*dm.FrimAllTable, nullptr);
 
     std::printf("%d stamps, %d pages; medians in ms\n", dm.FrimAllTable->RecordCount(), pages);
-    report("lay out the whole report", median(layouts), 3000, "ms");
+    report("take the records (layOut)", median(layouts), 3000, "ms");
+    report("lay out every page", median(wholes), 2000, "ms");
     std::printf("%-46s %9ld MB (before %ld MB, after %ld MB)\n", "peak memory while laying out",
                 afterLayout, before, afterLayout);
     report("paint one page (150 dpi)", median(paints), 20, "ms");
-    report("print command until the first page shows", firstPage, 3500, "ms");
-    std::printf("peak memory of the process: %ld MB (goal <= 300 MB) %s\n", peakMemoryMegabytes(),
-                peakMemoryMegabytes() <= 300 ? "ok" : "MISSED");
+    report("print command until the first page shows", firstPage, 150, "ms");
+    std::printf("peak memory of the process: %ld MB (goal <= 150 MB) %s\n", peakMemoryMegabytes(),
+                peakMemoryMegabytes() <= 150 ? "ok" : "MISSED");
     return 0;
 }

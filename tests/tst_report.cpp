@@ -170,6 +170,35 @@ private Q_SLOTS:
         QCOMPARE(catalogues, 4);
     }
 
+    // The pages are laid out from the records as the overview listed them when the list was
+    // printed: a later selection or order in the overview does not change them, and a report
+    // that outlives the collection's files shows empty lines rather than failing.
+    void aReportKeepsItsRecords()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        choosePage(window, window.ui().TabSheet3);
+        const Report::Document document = printFrom(window);
+        const auto catalogues = [&] {
+            QStringList texts;
+            for (const Report::PlacedText &text : document.texts(0))
+                if (text.name == u"QRDBText1"_s)
+                    texts.append(text.text);
+            return texts;
+        };
+        const QStringList printed = catalogues();
+        QCOMPARE(printed.size(), 5);
+        TTable &all = *program.dm.FrimAllTable;
+        all.setFilter(u"Land = 'Danmark'"_s);
+        all.setFiltered(true);
+        window.ui().RadioButton2->click();
+        QCOMPARE(catalogues(), printed);
+        program.dm.CloseTables();
+        QCOMPARE(catalogues(), QStringList(5, QString()));
+        QCOMPARE(document.pageCount(), 1);
+    }
+
     void theCommandFillsTitleAndFooter()
     {
         makeCollection(768, 1024, -1);

@@ -2,6 +2,7 @@
 
 #include "field.h"
 #include "numbertext.h"
+#include "recordlist.h"
 #include "table.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -106,10 +108,52 @@ QString Document::textOf(const Printable &printable, const PlacedBand &band, siz
     return {};
 }
 
+std::vector<Document::PlacedBand> Document::placedBands(int page) const
+{
+    if (page < 0 || page >= m_pageCount)
+        throw std::out_of_range("the report has no such page");
+    std::vector<PlacedBand> placed;
+    double y = m_layout.topMargin;
+    const auto place = [&](int band, std::vector<QString> data = {}) {
+        placed.push_back({band, y, std::move(data)});
+        y += m_layout.bands[size_t(band)].height;
+    };
+    if (m_title >= 0 && page == 0)
+        place(m_title);
+    if (m_header >= 0)
+        place(m_header);
+    if (m_detail >= 0 && m_records) {
+        const int first = page == 0 ? 0 : m_firstPageRows + (page - 1) * m_pageRows;
+        const int last =
+            std::min(m_records->count(), page == 0 ? m_firstPageRows : first + m_pageRows);
+        for (int row = first; row < last; ++row) {
+            std::vector<QString> data;
+            data.reserve(m_sources.size());
+            for (const DataSource &source : m_sources) {
+                if (source.value < 0) {
+                    data.push_back(m_records->text(row, source.field));
+                    continue;
+                }
+                // Empty fields count as 0.
+                data.push_back(formatMask(m_records->number(row, source.field) *
+                                              m_records->number(row, source.value),
+                                          source.mask));
+            }
+            place(m_detail, std::move(data));
+        }
+    }
+    if (m_footer >= 0) {
+        y = m_layout.page.height() - m_layout.bottomMargin -
+            m_layout.bands[size_t(m_footer)].height;
+        place(m_footer);
+    }
+    return placed;
+}
+
 std::vector<PlacedText> Document::texts(int page) const
 {
     std::vector<PlacedText> placed;
-    for (const PlacedBand &band : m_pages.at(size_t(page)).bands) {
+    for (const PlacedBand &band : placedBands(page)) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         size_t data = 0;
         for (const Printable &printable : layout.printables) {
@@ -125,7 +169,7 @@ std::vector<PlacedText> Document::texts(int page) const
 std::vector<std::pair<QString, QRectF>> Document::bands(int page) const
 {
     std::vector<std::pair<QString, QRectF>> placed;
-    for (const PlacedBand &band : m_pages.at(size_t(page)).bands) {
+    for (const PlacedBand &band : placedBands(page)) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         placed.emplace_back(layout.name, QRectF(m_layout.leftMargin, band.top, m_layout.bandWidth(),
                                                 layout.height));
@@ -146,7 +190,7 @@ void Document::paint(int page, QPainter &painter) const
 
     painter.save();
     painter.fillRect(QRectF(0, 0, device->width(), device->height()), Qt::white);
-    for (const PlacedBand &band : m_pages.at(size_t(page)).bands) {
+    for (const PlacedBand &band : placedBands(page)) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         const QRectF bandRect =
             toDevice(QRectF(m_layout.leftMargin, band.top, m_layout.bandWidth(), layout.height));
@@ -215,7 +259,7 @@ void Document::paint(int page, QPainter &painter) const
 
 void Document::print(QPrinter &printer) const
 {
-    if (m_pages.empty())
+    if (m_pageCount == 0)
         return;
     printer.setFullPage(true);
     QPainter painter;
@@ -293,80 +337,65 @@ Document layOut(const Layout &layout, TTable &table)
                 return int(i);
         return -1;
     };
-    const int title = indexOf(Band::Kind::Title);
-    const int header = indexOf(Band::Kind::ColumnHeader);
-    const int detail = indexOf(Band::Kind::Detail);
-    const int footer = indexOf(Band::Kind::PageFooter);
-    const double footerTop = layout.page.height() - layout.bottomMargin -
-                             (footer >= 0 ? layout.bands[size_t(footer)].height : 0);
+    document.m_title = indexOf(Band::Kind::Title);
+    document.m_header = indexOf(Band::Kind::ColumnHeader);
+    document.m_detail = indexOf(Band::Kind::Detail);
+    document.m_footer = indexOf(Band::Kind::PageFooter);
+    const auto heightOf = [&](int band) {
+        return band >= 0 ? layout.bands[size_t(band)].height : 0.0;
+    };
+    const double footerTop =
+        layout.page.height() - layout.bottomMargin - heightOf(document.m_footer);
 
-    // The fields of the detail band, looked up once.
-    struct Source
-    {
-        const TField *field;
-        const TField *value;
-        const Printable *printable;
+    // How many details a page takes below its title and header. A detail is placed on a new
+    // page even where it does not fit, so later pages take one at least; the first page may
+    // take none and leave its records to the next.
+    const double detailHeight = heightOf(document.m_detail);
+    const auto detailsBelow = [&](double y) {
+        int count = 0;
+        if (detailHeight <= 0)
+            return std::numeric_limits<int>::max();
+        for (; y + detailHeight <= footerTop + 1e-6; y += detailHeight)
+            ++count;
+        return count;
     };
-    std::vector<Source> sources;
-    if (detail >= 0)
-        for (const Printable &printable : layout.bands[size_t(detail)].printables)
-            if (isData(printable))
-                sources.push_back({table.FieldByName(printable.field),
-                                   printable.kind == Printable::Kind::Expression
-                                       ? table.FieldByName(printable.valueField)
-                                       : nullptr,
-                                   &printable});
+    const double firstTop =
+        layout.topMargin + heightOf(document.m_title) + heightOf(document.m_header);
+    document.m_firstPageRows = detailsBelow(firstTop);
+    document.m_pageRows = std::max(1, detailsBelow(layout.topMargin + heightOf(document.m_header)));
 
-    double y = 0;
-    const auto place = [&](int band, std::vector<QString> data = {}) {
-        document.m_pages.back().bands.push_back({band, y, std::move(data)});
-        y += layout.bands[size_t(band)].height;
-    };
-    const auto startPage = [&] {
-        document.m_pages.emplace_back();
-        y = layout.topMargin;
-        if (title >= 0 && document.m_pages.size() == 1)
-            place(title);
-        if (header >= 0)
-            place(header);
-    };
-    const auto endPage = [&] {
-        if (footer >= 0) {
-            y = footerTop;
-            place(footer);
-        }
-    };
+    // The fields of the detail band: only these are read.
+    QStringList fields;
+    if (document.m_detail >= 0)
+        for (const Printable &printable : layout.bands[size_t(document.m_detail)].printables)
+            if (isData(printable)) {
+                fields.append(printable.field);
+                if (printable.kind == Printable::Kind::Expression)
+                    fields.append(printable.valueField);
+            }
 
     table.DisableControls();
     try {
-        startPage();
-        const double detailHeight = detail >= 0 ? layout.bands[size_t(detail)].height : 0;
-        for (table.First(); !table.Eof(); table.Next()) {
-            if (detail < 0)
-                continue;
-            if (y + detailHeight > footerTop + 1e-6) {
-                endPage();
-                startPage();
-            }
-            std::vector<QString> data;
-            data.reserve(sources.size());
-            for (const Source &source : sources) {
-                if (!source.value) {
-                    data.push_back(source.field->AsString());
-                    continue;
-                }
-                // Empty fields count as 0.
-                data.push_back(formatMask(source.field->AsFloat() * source.value->AsFloat(),
-                                          source.printable->mask));
-            }
-            place(detail, std::move(data));
-        }
-        endPage();
+        table.First();
+        document.m_records = table.recordList(fields);
+        table.Last();
     } catch (...) {
         table.EnableControls();
         throw;
     }
     table.EnableControls();
+    if (document.m_detail >= 0)
+        for (const Printable &printable : layout.bands[size_t(document.m_detail)].printables)
+            if (isData(printable))
+                document.m_sources.push_back(
+                    {document.m_records->fieldIndex(printable.field),
+                     printable.kind == Printable::Kind::Expression
+                         ? document.m_records->fieldIndex(printable.valueField)
+                         : -1,
+                     printable.mask});
+    const int rows = document.m_detail >= 0 ? document.m_records->count() : 0;
+    const int later = std::max(0, rows - document.m_firstPageRows);
+    document.m_pageCount = 1 + (later + document.m_pageRows - 1) / document.m_pageRows;
     return document;
 }
 

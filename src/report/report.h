@@ -6,17 +6,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
+class TRecordList;
 class TTable;
 
 // A banded list report over one table, laid out in millimetres: a title band once at the top
 // of the first page, a column header band at the top of every page, one detail band per
-// record, a page footer band at the bottom of every page. Laying out reads the table once
-// into a page model; painting draws any page of that model on any device.
+// record, a page footer band at the bottom of every page. Laying out takes the table's
+// records as it shows them; painting lays out any page from them and draws it on any device.
 namespace Report {
 
 enum class Alignment
@@ -103,7 +105,9 @@ struct PlacedText
     QRectF rect; // millimetres from the page's top left corner
 };
 
-// The pages of a report, once laid out: independent of the table.
+// The pages of a report. Every band has a fixed height, so the pages follow from the number
+// of records alone; each page is laid out from the records when it is shown or printed, and
+// the document holds no more than the records' keys, whatever the number of pages.
 class Document
 {
 public:
@@ -111,7 +115,7 @@ public:
     explicit Document(Layout layout);
 
     const Layout &layout() const { return m_layout; }
-    int pageCount() const { return int(m_pages.size()); }
+    int pageCount() const { return m_pageCount; }
     QString title() const { return m_layout.title; }
     // Every printable of a page, band by band from the top.
     std::vector<PlacedText> texts(int page) const;
@@ -136,19 +140,29 @@ private:
         double top;                // millimetres from the page's top
         std::vector<QString> data; // a detail's field and expression texts, in order
     };
-    struct Page
+    // A field or expression of the detail band: the record list's fields it reads.
+    struct DataSource
     {
-        std::vector<PlacedBand> bands;
+        int field = -1;
+        int value = -1; // an expression's currency field
+        QString mask;
     };
+    // The bands of a page, each detail with its record's texts.
+    std::vector<PlacedBand> placedBands(int page) const;
     QString textOf(const Printable &printable, const PlacedBand &band, size_t &data,
                    int page) const;
 
     Layout m_layout;
-    std::vector<Page> m_pages;
+    std::shared_ptr<TRecordList> m_records;
+    std::vector<DataSource> m_sources;
+    int m_title = -1, m_header = -1, m_detail = -1, m_footer = -1; // bands, -1: none
+    int m_pageCount = 0;
+    int m_firstPageRows = 0; // details on the first page, and on each later one
+    int m_pageRows = 0;
 };
 
-// Walks the table from its first record to its last (it stays on the last), with its bound
-// controls suspended.
+// Reads the table's records as it shows them, from the first to the last (it stays on the
+// last), with its bound controls suspended; a pending edit is saved first.
 Document layOut(const Layout &layout, TTable &table);
 
 // "kr ###,###.#0": literal text, then the integer part grouped with the locale's separator

@@ -150,7 +150,7 @@ QVariant BlockCache::value(const std::vector<qint64> &keys, int position, int fi
                 [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
             m_blocks.erase(oldest);
         }
-        loadBlock(keys, blockIndex, fieldIndex);
+        loadBlock(keys, blockIndex, m_wholeRecords ? -1 : fieldIndex);
         it = m_blocks.find(blockIndex);
     } else if (!it->second.loaded[fieldIndex]) {
         loadBlock(keys, blockIndex, -1); // a second field is wanted: read whole records

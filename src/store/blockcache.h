@@ -26,6 +26,8 @@ public:
     void detach();
     // Drops the held rows: the cursor's keys changed.
     void clear() { m_blocks.clear(); }
+    // Reads every column of a block at once, for readers that want each record whole.
+    void readWholeRecords() { m_wholeRecords = true; }
 
     // A field's value of the record at `position` of the cursor's `keys`, as its type reads.
     QVariant value(const std::vector<qint64> &keys, int position, int fieldIndex, TFieldType type);
@@ -64,6 +66,7 @@ private:
     QStringList m_columns;
     std::unordered_map<int, Block> m_blocks;
     quint64 m_clock = 0;
+    bool m_wholeRecords = false;
     quint64 m_dataVersion = 0;
     std::vector<Fetch> m_columnFetches; // one per field, prepared when first needed
     Fetch m_recordFetch;

@@ -73,9 +73,14 @@ QString TField::AsString() const
 
 QString TField::textOf(const QVariant &value) const
 {
+    return textOf(value, m_type);
+}
+
+QString TField::textOf(const QVariant &value, TFieldType type)
+{
     if (value.isNull())
         return {};
-    switch (m_type) {
+    switch (type) {
     case TFieldType::Float:
     case TFieldType::Currency:
         return NumberText::formatGeneral(value.toDouble());

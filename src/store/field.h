@@ -44,6 +44,7 @@ public:
     QString DisplayText() const;
     // The same texts for a value of this field held elsewhere (a row a grid shows).
     QString textOf(const QVariant &value) const;
+    static QString textOf(const QVariant &value, TFieldType type);
     QString displayTextOf(const QVariant &value) const;
     // The text an edit starts from: money as a plain number with the currency's decimals.
     QString EditText() const;

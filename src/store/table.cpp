@@ -4,6 +4,7 @@
 #include "collation.h"
 #include "databaseerror.h"
 #include "ranksort.h"
+#include "recordlist.h"
 #include "sqlitefile.h"
 #include "tablefile.h"
 
@@ -928,6 +929,22 @@ std::vector<double> TTable::numbersInOrder(int fieldIndex)
     for (const qint64 key : m_keys)
         numbers.push_back(byKey[size_t(key - *lowest)]);
     return numbers;
+}
+
+std::shared_ptr<TRecordList> TTable::recordList(const QStringList &fieldNames) const
+{
+    checkActive();
+    QStringList columns;
+    std::vector<TFieldType> types;
+    for (const TField *field : m_fields)
+        if (fieldNames.isEmpty() || fieldNames.contains(field->FieldName(), Qt::CaseInsensitive)) {
+            columns.append(m_columnNames.at(field->Index()));
+            types.push_back(field->DataType());
+        }
+    for (const QString &name : fieldNames)
+        FieldByName(name); // a field the table lacks is refused by name
+    return std::shared_ptr<TRecordList>(
+        new TRecordList(m_file, m_sqlTable, columns, std::move(types), m_keys));
 }
 
 QVariant TTable::fieldValue(const TField &field)

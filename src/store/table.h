@@ -39,6 +39,7 @@
 
 class BlockCache;
 class RankSort;
+class TRecordList;
 class SqliteFile;
 class Statement;
 
@@ -134,6 +135,9 @@ public:
     // without moving the cursor: one read of the file where the records are many, rather
     // than a walk that reads them block by block.
     std::vector<double> numbersInOrder(int fieldIndex);
+    // The records the cursor shows now, in its order, with the fields named (all when none),
+    // to be read later by row (a report's pages); what is being edited counts once saved.
+    std::shared_ptr<TRecordList> recordList(const QStringList &fieldNames = {}) const;
 
     std::function<void(TTable &)> AfterInsert;
     std::function<void(TTable &)> BeforePost;

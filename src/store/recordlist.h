@@ -1,0 +1,46 @@
+#pragma once
+
+#include "field.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class BlockCache;
+class SqliteFile;
+
+// The records a cursor showed, in its order, read by key only when a row is wanted: a
+// report lays out each page from it when the page is shown or printed, whatever the cursor
+// does meanwhile, and holds no more than the keys and a few blocks of rows. A record that
+// was deleted since reads as empty, as does every record once the file has been closed.
+class TRecordList
+{
+public:
+    ~TRecordList();
+    TRecordList(const TRecordList &) = delete;
+    TRecordList &operator=(const TRecordList &) = delete;
+
+    int count() const { return int(m_keys.size()); }
+    // The field of this name, ignoring letter case; -1 when there is none.
+    int fieldIndex(const QString &fieldName) const;
+    // A field of record `row` as the cursor's field reads it: its text (AsString), or its
+    // number with an empty field as 0 (AsFloat).
+    QString text(int row, int fieldIndex);
+    double number(int row, int fieldIndex);
+
+private:
+    friend class TTable;
+    TRecordList(const std::shared_ptr<SqliteFile> &file, const QString &table,
+                const QStringList &columns, std::vector<TFieldType> types,
+                std::vector<qint64> keys);
+    QVariant value(int row, int fieldIndex);
+
+    std::weak_ptr<SqliteFile> m_file;
+    QStringList m_columns;
+    std::vector<TFieldType> m_types;
+    std::vector<qint64> m_keys;
+    std::unique_ptr<BlockCache> m_cache;
+};

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -155,11 +156,24 @@ int run(int repeat, const QString &folder)
     std::printf("%-44s %9s %9s %9s %9s  %-24s\n", "operation", "median", "fastest", "raw", "ratio",
                 "goal");
 
+    // A cursor like FrimAllTable opened for the first time reads every key; closed and opened
+    // again on a file nobody wrote to (the save rule's reopen), it keeps them.
+    std::unique_ptr<TTable> fresh;
     const Timing open = measure(
-        repeat, [&] { dm.FrimAllTable->Open(); }, [&] { dm.FrimAllTable->Close(); });
+        repeat,
+        [&] {
+            fresh = std::make_unique<TTable>();
+            fresh->setDatabaseName(dm.FrimAllTable->DatabaseName());
+            fresh->setTableName(dm.FrimAllTable->TableName());
+            fresh->Open();
+        },
+        [&] { fresh.reset(); });
     const Timing rawOpen =
         measure(repeat, [&] { raw.stepAll("SELECT Num FROM Tmb_Mark ORDER BY Num"); });
     report("open FrimAllTable", open, rawOpen.median, 3, 60);
+    const Timing reopen = measure(
+        repeat, [&] { dm.FrimAllTable->Open(); }, [&] { dm.FrimAllTable->Close(); });
+    report("reopen FrimAllTable, file unchanged", reopen, rawOpen.median, 0, 60);
 
     double total = 0;
     const Timing walk = measure(repeat, [&] {

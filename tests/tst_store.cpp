@@ -670,6 +670,69 @@ private Q_SLOTS:
         QCOMPARE(one->FieldByName(u"Notater"_s)->AsString(), u"Note"_s);
     }
 
+    // A large table opens with its first keys and its count; whatever is asked of it later
+    // (a walk, the last record, a search, a change here or through another cursor, the event
+    // loop's turn) finds every record in its place.
+    void aLargeTableReadsItsKeysWhenWanted_data()
+    {
+        QTest::addColumn<QString>("then");
+        for (const char *then : {"walk", "last", "row", "locate", "append", "post elsewhere",
+                                 "delete elsewhere", "event loop", "reopen"})
+            QTest::newRow(then) << QString::fromLatin1(then);
+    }
+    void aLargeTableReadsItsKeysWhenWanted()
+    {
+        QFETCH(QString, then);
+        const QString file = QDir(m_dir->path()).filePath(stampDef().fileName);
+        QCOMPARE(TableFiles::runSql(file, u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT "
+                                          u"x + 1 FROM n WHERE x < 10000) INSERT INTO Tmb_Mark "
+                                          u"(Land, Katalog) SELECT CASE WHEN x % 3 THEN 'Danmark' "
+                                          u"ELSE 'Norge' END, 'AFA ' || x FROM n"_s),
+                 QString());
+        auto all = openTable(stampDef());
+        QCOMPARE(all->RecordCount(), 10000);
+        all->Next();
+        QCOMPARE(all->FieldByName(u"Num"_s)->AsInteger(), 2);
+        std::unique_ptr<TTable> other;
+        if (then == u"walk"_s) {
+            int count = 0;
+            for (all->First(); !all->Eof(); all->Next())
+                ++count;
+            QCOMPARE(count, 10000);
+        } else if (then == u"last"_s) {
+            all->Last();
+            QCOMPARE(all->RecNo(), 10000);
+            QCOMPARE(all->FieldByName(u"Num"_s)->AsInteger(), 10000);
+        } else if (then == u"row"_s) {
+            QCOMPARE(all->valueAt(9999, all->FieldByName(u"Katalog"_s)->Index()).toString(),
+                     u"AFA 10000"_s);
+            all->setRecNo(7000);
+            QCOMPARE(all->FieldByName(u"Num"_s)->AsInteger(), 7000);
+        } else if (then == u"locate"_s) {
+            QVERIFY(all->Locate(u"Katalog"_s, u"AFA 9876"_s));
+            QCOMPARE(all->RecNo(), 9876);
+        } else if (then == u"append"_s) {
+            addStamp(*all, u"Norge"_s, u"Ny"_s);
+            QCOMPARE(all->RecNo(), 10001);
+        } else if (then == u"post elsewhere"_s || then == u"delete elsewhere"_s) {
+            other = openTable(stampDef());
+            if (then == u"post elsewhere"_s) {
+                addStamp(*other, u"Norge"_s, u"Ny"_s);
+            } else {
+                other->Last();
+                other->Delete();
+            }
+        } else if (then == u"event loop"_s) {
+            QTest::qWait(100);
+        } else if (then == u"reopen"_s) {
+            all->Close();
+            all->Open();
+        }
+        auto fresh = openTable(stampDef());
+        QCOMPARE(all->RecordCount(), fresh->RecordCount());
+        QCOMPARE(column(*all, u"Num"_s), column(*fresh, u"Num"_s));
+    }
+
     // A number field of every record in the cursor's order, read in one pass or by key,
     // equals what a walk reads: empty fields and text that another program wrote included.
     void numbersInOrderEqualAWalk_data()

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kBlockRows = 256;
+constexpr int kBlockRows = BlockCache::kBlockRows;
 constexpr size_t kMaxCachedBlocks = 32;
 
 } // namespace

@@ -20,6 +20,8 @@
 class BlockCache
 {
 public:
+    // Rows are read and held in blocks of this many keys of the cursor.
+    static constexpr int kBlockRows = 256;
     // The file, its table and the table's columns in field order.
     void attach(SqliteFile &file, const QString &table, const QStringList &columns);
     // Lets go of the file's statements (the cursor closes).

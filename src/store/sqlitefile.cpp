@@ -110,6 +110,14 @@ void SqliteFile::announce(qint64 key, bool deleted, const RecordChangeListener *
             listener->recordChanged(key, deleted);
 }
 
+void SqliteFile::announceWrite()
+{
+    const std::vector<RecordChangeListener *> listeners = m_listeners;
+    for (RecordChangeListener *listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+            listener->beforeWrite();
+}
+
 void SqliteFile::fail(const QString &what) const
 {
     const int code = sqlite3_extended_errcode(m_db);
@@ -245,6 +253,7 @@ void Statement::reset()
 
 WriteTransaction::WriteTransaction(SqliteFile &file) : m_file(file)
 {
+    file.announceWrite();
     if (sqlite3_exec(file.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         file.fail(u"cannot write"_s);
     m_open = true;

@@ -16,6 +16,8 @@ class RecordChangeListener
 public:
     // After the commit: the record with this key was added or changed, or deleted.
     virtual void recordChanged(qint64 key, bool deleted) = 0;
+    // Before a write through the connection: a read still going on it is finished first.
+    virtual void beforeWrite() {}
 
 protected:
     ~RecordChangeListener() = default;
@@ -46,6 +48,7 @@ public:
     void addListener(RecordChangeListener *listener);
     void removeListener(RecordChangeListener *listener);
     void announce(qint64 key, bool deleted, const RecordChangeListener *from);
+    void announceWrite();
 
     [[noreturn]] void fail(const QString &what) const;
     void execute(const char *sql);

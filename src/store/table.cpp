@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <numeric>
 #include <string>
@@ -55,6 +57,7 @@ struct TTable::Follower final : RecordChangeListener
     {
         table.otherCursorChanged(key, deleted);
     }
+    void beforeWrite() override { table.completeKeys(); }
     TTable &table;
 };
 
@@ -179,6 +182,8 @@ void TTable::Open()
         if (!takeKeptKeys())
             readKeys();
     } catch (...) {
+        m_keyReader.reset();
+        m_keyCount = -1;
         m_keys.clear();
         m_cache->detach();
         m_file.reset();
@@ -265,9 +270,11 @@ void TTable::Close()
     // Keys read with this cursor's settings, and kept up to date with every change it heard
     // of, hold for the next open as long as nobody writes to the file.
     m_keptKeys.reset();
-    if (m_state == TDataSetState::Browse && m_pendingChanges.empty())
+    if (m_state == TDataSetState::Browse && m_pendingChanges.empty() && !keysPending())
         m_keptKeys.reset(new KeptKeys{m_file, m_file->dataVersion(), m_file->otherWrites(),
                                       keySettings(), std::move(m_keys)});
+    m_keyReader.reset();
+    m_keyCount = -1;
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -364,6 +371,8 @@ QString TTable::whereClause(std::vector<QVariant> &parameters) const
 
 void TTable::readKeys()
 {
+    m_keyReader.reset();
+    m_keyCount = -1;
     m_cache->clear();
     m_keys.clear();
     std::vector<QVariant> parameters;
@@ -388,11 +397,21 @@ void TTable::readKeys()
         for (const OrderColumn &column : order)
             by.append(quoteIdentifier(m_columnNames.at(column.fieldIndex)));
         by.append(u"rowid"_s);
-        Statement keys(*m_file,
-                       u"SELECT rowid FROM %1%2 ORDER BY %3"_s.arg(table, where, by.join(u", "_s)));
-        keys.bindAll(parameters);
-        while (keys.step())
-            m_keys.push_back(sqlite3_column_int64(keys.handle(), 0));
+        auto keys = std::make_unique<Statement>(
+            *m_file, u"SELECT rowid FROM %1%2 ORDER BY %3"_s.arg(table, where, by.join(u", "_s)));
+        keys->bindAll(parameters);
+        // The whole table: the first keys and the count now, in one read of the file, the
+        // rest when wanted. A selection is read at once.
+        constexpr size_t kKeysAtOnce = 4096;
+        while ((!where.isEmpty() || m_keys.size() < kKeysAtOnce) && keys->step())
+            m_keys.push_back(sqlite3_column_int64(keys->handle(), 0));
+        if (m_keys.size() < kKeysAtOnce)
+            return;
+        Statement count(*m_file, u"SELECT COUNT(*) FROM %1"_s.arg(table));
+        count.step();
+        m_keyCount = int(sqlite3_column_int64(count.handle(), 0));
+        m_keyReader = std::move(keys);
+        readKeysInBackground();
         return;
     }
 
@@ -463,6 +482,33 @@ bool TTable::takeKeptKeys()
     return true;
 }
 
+void TTable::completeKeys(int count)
+{
+    if (!keysPending())
+        return;
+    // Whole blocks of keys only, so that a block of rows read before more keys came is whole.
+    constexpr int block = BlockCache::kBlockRows;
+    count = count > INT_MAX - block ? INT_MAX : (count + block - 1) / block * block;
+    while (int(m_keys.size()) < count && m_keyReader->step())
+        m_keys.push_back(sqlite3_column_int64(m_keyReader->handle(), 0));
+    if (int(m_keys.size()) < count) {
+        // All read: the count comes from the keys themselves again.
+        m_keyReader.reset();
+        m_keyCount = -1;
+    }
+}
+
+void TTable::readKeysInBackground()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!keysPending() || m_state == TDataSetState::Inactive)
+            return;
+        completeKeys(int(m_keys.size()) + 65536);
+        if (keysPending())
+            readKeysInBackground();
+    });
+}
+
 void TTable::requery()
 {
     readKeys();
@@ -475,7 +521,11 @@ void TTable::requery()
 void TTable::refreshKeys(qint64 keepKey)
 {
     readKeys();
-    const int found = positionOf(keepKey);
+    int found = positionOf(keepKey);
+    if (found < 0 && keysPending()) {
+        completeKeys();
+        found = positionOf(keepKey);
+    }
     if (found >= 0)
         m_position = found;
     else
@@ -507,6 +557,7 @@ struct OrderValue
 
 void TTable::placeRecord(qint64 key, bool deleted)
 {
+    completeKeys();
     const bool onRecord = m_position >= 0 && m_position < int(m_keys.size());
     const qint64 current = onRecord ? m_keys[m_position] : 0;
     if (const int before = positionOf(key); before >= 0)
@@ -730,7 +781,7 @@ bool TTable::IsEmpty() const
 int TTable::RecordCount() const
 {
     checkActive();
-    return int(m_keys.size());
+    return keysPending() ? m_keyCount : int(m_keys.size());
 }
 
 int TTable::RecNo() const
@@ -762,6 +813,7 @@ void TTable::Last()
 {
     checkActive();
     CheckBrowseMode();
+    completeKeys();
     m_eof = true;
     m_bof = m_keys.empty();
     if (!m_keys.empty())
@@ -772,6 +824,8 @@ int TTable::MoveBy(int distance)
 {
     checkActive();
     CheckBrowseMode();
+    if (distance > 0)
+        completeKeys(int(std::min<qint64>(qint64(m_position) + distance + 1, INT_MAX)));
     if (m_keys.empty()) {
         m_bof = m_eof = true;
         return 0;
@@ -803,6 +857,7 @@ void TTable::setRecNo(int recNo)
 {
     checkActive();
     CheckBrowseMode();
+    completeKeys(recNo);
     if (m_keys.empty())
         return;
     const int target = std::clamp(recNo - 1, 0, int(m_keys.size()) - 1);
@@ -815,6 +870,7 @@ bool TTable::Locate(const QString &fieldName, const QVariant &value, TLocateOpti
 {
     checkActive();
     CheckBrowseMode();
+    completeKeys();
     const TField *field = FieldByName(fieldName);
     const bool text =
         field->DataType() == TFieldType::String || field->DataType() == TFieldType::Memo;
@@ -872,6 +928,8 @@ bool TTable::Locate(const QString &fieldName, const QVariant &value, TLocateOpti
 QVariant TTable::valueAt(int row, int fieldIndex)
 {
     checkActive();
+    if (row >= int(m_keys.size()))
+        completeKeys(row + 1);
     if (fieldIndex < 0 || fieldIndex >= FieldCount() || row < 0 || row >= int(m_keys.size()))
         return {};
     if (m_state == TDataSetState::Edit && row == m_position)
@@ -882,6 +940,7 @@ QVariant TTable::valueAt(int row, int fieldIndex)
 std::vector<double> TTable::numbersInOrder(int fieldIndex)
 {
     checkActive();
+    completeKeys();
     std::vector<double> numbers;
     numbers.reserve(m_keys.size());
     const auto byRow = [&] {
@@ -931,9 +990,10 @@ std::vector<double> TTable::numbersInOrder(int fieldIndex)
     return numbers;
 }
 
-std::shared_ptr<TRecordList> TTable::recordList(const QStringList &fieldNames) const
+std::shared_ptr<TRecordList> TTable::recordList(const QStringList &fieldNames)
 {
     checkActive();
+    completeKeys();
     QStringList columns;
     std::vector<TFieldType> types;
     for (const TField *field : m_fields)
@@ -983,6 +1043,7 @@ void TTable::setState(TDataSetState state)
 
 void TTable::startInsert(int position)
 {
+    completeKeys();
     m_returnPosition = m_position;
     m_insertPosition = position;
     m_buffer.assign(m_fields.size(), QVariant());
@@ -1014,12 +1075,14 @@ void TTable::Append()
 {
     checkActive();
     CheckBrowseMode();
+    completeKeys();
     startInsert(int(m_keys.size()));
 }
 
 void TTable::Edit()
 {
     checkActive();
+    completeKeys();
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
         return;
     if (m_keys.empty()) {
@@ -1138,6 +1201,7 @@ void TTable::Cancel()
 void TTable::Delete()
 {
     checkActive();
+    completeKeys();
     if (m_state == TDataSetState::Insert) {
         Cancel();
         return;

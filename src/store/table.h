@@ -34,6 +34,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -137,7 +138,7 @@ public:
     std::vector<double> numbersInOrder(int fieldIndex);
     // The records the cursor shows now, in its order, with the fields named (all when none),
     // to be read later by row (a report's pages); what is being edited counts once saved.
-    std::shared_ptr<TRecordList> recordList(const QStringList &fieldNames = {}) const;
+    std::shared_ptr<TRecordList> recordList(const QStringList &fieldNames = {});
 
     std::function<void(TTable &)> AfterInsert;
     std::function<void(TTable &)> BeforePost;
@@ -163,6 +164,10 @@ private:
     std::vector<OrderColumn> orderColumnsFor(const QStringList &fieldNames) const;
     QString whereClause(std::vector<QVariant> &parameters) const;
     void readKeys();
+    // Whether the keys are still being read, and reading them up to `count` (all by default).
+    bool keysPending() const { return m_keyCount >= 0; }
+    void completeKeys(int count = std::numeric_limits<int>::max());
+    void readKeysInBackground();
     // The settings the keys are read with, to tell whether keys kept at a close still hold.
     QString keySettings() const;
     bool takeKeptKeys();
@@ -198,6 +203,10 @@ private:
 
     TDataSetState m_state = TDataSetState::Inactive;
     std::vector<qint64> m_keys;
+    // A large table in an order SQLite gives opens with its first keys and its record count;
+    // the rest are read when wanted, before any write, or bit by bit in the event loop.
+    std::unique_ptr<Statement> m_keyReader;
+    int m_keyCount = -1;                // every record's count while keys are pending
     std::unique_ptr<RankSort> m_sorter; // kept, with its memory, for the next order
     int m_position = -1;
     bool m_eof = true;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -27,12 +29,16 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Runs the event loop until it has nothing left to do.
+// Runs the event loop until it has nothing left to do, work it does bit by bit between
+// events (the rest of a large table's keys) included.
 inline void waitUntilIdle()
 {
     QEventLoop loop;
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
+    while (QCoreApplication::eventDispatcher() &&
+           QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+    }
 }
 
 // A pictures folder "Billeder" in the working folder with 1,000 stamp pictures of 60 KB, as a

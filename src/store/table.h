@@ -4,10 +4,12 @@
 //
 // A TTable is a keyset cursor over one table of an SQLite file. Opening, filtering,
 // re-ordering or a move of the master reads the ordered keys (rowids) of the visible
-// records in one query; records are then fetched by key in blocks around the current one
-// and kept in a small cache, so a grid over 100,000 stamps opens at once and a walk over
-// all of them reads each record once. Text orders are sorted here, not by a collation
-// named in the file, so the files stay plain SQLite that any tool can read and write.
+// records in one query (a whole table in an order SQLite gives reads its first keys and
+// its count, and the rest when wanted); records are then fetched by key in blocks around
+// the current one and kept in a small cache, so a grid over 100,000 stamps opens at once
+// and a walk over all of them reads each record once. Text orders are sorted here, not by
+// a collation named in the file, so the files stay plain SQLite that any tool can read and
+// write.
 //
 // A record being inserted or edited lives in an edit buffer until Post writes it in one
 // durable transaction. Moving off a changed record posts it first; moving off an unchanged

@@ -677,7 +677,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("then");
         for (const char *then : {"walk", "last", "row", "locate", "append", "post elsewhere",
-                                 "delete elsewhere", "event loop", "reopen"})
+                                 "delete elsewhere", "event loop", "reopen", "filter"})
             QTest::newRow(then) << QString::fromLatin1(then);
     }
     void aLargeTableReadsItsKeysWhenWanted()
@@ -727,6 +727,12 @@ private Q_SLOTS:
         } else if (then == u"reopen"_s) {
             all->Close();
             all->Open();
+        } else if (then == u"filter"_s) {
+            // A selection is read whole, however many records it holds.
+            all->setFilter(u"Land = 'Danmark'"_s);
+            all->setFiltered(true);
+            QCOMPARE(all->RecordCount(), 6667);
+            all->setFiltered(false);
         }
         auto fresh = openTable(stampDef());
         QCOMPARE(all->RecordCount(), fresh->RecordCount());

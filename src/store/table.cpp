@@ -405,7 +405,7 @@ void TTable::readKeys()
         constexpr size_t kKeysAtOnce = 4096;
         while ((!where.isEmpty() || m_keys.size() < kKeysAtOnce) && keys->step())
             m_keys.push_back(sqlite3_column_int64(keys->handle(), 0));
-        if (m_keys.size() < kKeysAtOnce)
+        if (!where.isEmpty() || m_keys.size() < kKeysAtOnce)
             return;
         Statement count(*m_file, u"SELECT COUNT(*) FROM %1"_s.arg(table));
         count.step();

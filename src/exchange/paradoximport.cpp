@@ -157,7 +157,7 @@ template <typename Record> void forEachRecord(const Source &source, Record &&rec
     }
 }
 
-// Everything of the old collection, read whole once; import() builds from this.
+// The old collection's tables, open for reading; examine() and import() each read them.
 struct OldCollection
 {
     QList<Source> sources; // in the order of the collection's files
@@ -220,13 +220,26 @@ int fieldPosition(const TTableDef &definition, const QString &name)
     return -1;
 }
 
-// The stamps' numbers: kept, and a stamp without one gets the next free number after the
-// highest the old table has used.
-struct Numbering
+// The country list: the old one, then every country a stamp names that it lacks.
+QStringList countryList(const OldCollection &old, const QSet<QString> &namedByStamps)
 {
-    qint64 highest = 0;
-    QSet<qint64> used;
-};
+    QStringList countries;
+    QSet<QString> listed;
+    if (const Source *source = old.find(CollectionSchema::countries()))
+        forEachRecord(*source, [&](const std::vector<QVariant> &record) {
+            const QString country = record.front().toString();
+            if (!record.front().isNull() && !listed.contains(country)) {
+                listed.insert(country);
+                countries.append(country);
+            }
+        });
+    QStringList others(namedByStamps.begin(), namedByStamps.end());
+    std::sort(others.begin(), others.end());
+    for (const QString &country : others)
+        if (!listed.contains(country))
+            countries.append(country);
+    return countries;
+}
 
 QHash<qint64, QString> picturesByNumber(const QString &folder)
 {
@@ -289,19 +302,13 @@ Found examine(const QString &folder, const Exchange::Progress &progress)
                 }
                 step();
             });
-        } else if (&definition == &CollectionSchema::countries()) {
-            forEachRecord(source, [&](const std::vector<QVariant> &record) {
-                if (!record.front().isNull())
-                    countries.insert(record.front().toString());
-                step();
-            });
         } else if (isLookupList(definition)) {
             found.lookupValues += int(lookupValues(source).size());
         } else {
             forEachRecord(source, [&](const std::vector<QVariant> &) { step(); });
         }
     }
-    found.countries = int(countries.size());
+    found.countries = int(countryList(old, countries).size());
     const QHash<qint64, QString> oldPictures = picturesByNumber(found.picturesFolder);
     for (auto picture = oldPictures.begin(); picture != oldPictures.end(); ++picture)
         if (numbers.contains(picture.key()))
@@ -379,21 +386,10 @@ Imported import(const Found &found, bool withPictures, const QString &dataFolder
                                         QStringList(names.size(), u"?"_s).join(u", "_s)));
             const size_t land = size_t(fieldPosition(table, u"Land"_s));
             const size_t num = size_t(fieldPosition(table, u"Num"_s));
-            // A stamp without a number (or with one given twice) gets the next free one.
             qint64 highest = std::max<qint64>(source->table->autoIncrement(), 0);
             QSet<qint64> taken;
-            forEachRecord(*source, [&](const std::vector<QVariant> &record) {
-                if (!record[num].isNull())
-                    highest = std::max(highest, record[num].toLongLong());
-            });
-            WriteTransaction transaction(*file);
-            forEachRecord(*source, [&](const std::vector<QVariant> &record) {
-                std::vector<QVariant> values = record;
-                qint64 number = values[num].isNull() ? 0 : values[num].toLongLong();
-                if (number <= 0 || taken.contains(number))
-                    values[num] = number = ++highest;
-                taken.insert(number);
-                numbers.append(number);
+            const auto add = [&](const std::vector<QVariant> &values) {
+                numbers.append(values[num].toLongLong());
                 if (!values[land].isNull())
                     countries.insert(values[land].toString());
                 insert.bindAll(values);
@@ -401,7 +397,25 @@ Imported import(const Found &found, bool withPictures, const QString &dataFolder
                 insert.reset();
                 if (++imported.stamps % 1000 == 0)
                     step();
+            };
+            // A stamp keeps its number; one without a number (or with one given twice) gets
+            // the next free one after the highest the old table has used, once all are in.
+            std::vector<std::vector<QVariant>> unnumbered;
+            WriteTransaction transaction(*file);
+            forEachRecord(*source, [&](const std::vector<QVariant> &record) {
+                const qint64 number = record[num].isNull() ? 0 : record[num].toLongLong();
+                if (number <= 0 || taken.contains(number)) {
+                    unnumbered.push_back(record);
+                    return;
+                }
+                taken.insert(number);
+                highest = std::max(highest, number);
+                add(record);
             });
+            for (std::vector<QVariant> &record : unnumbered) {
+                record[num] = ++highest;
+                add(record);
+            }
             // New stamps continue after the highest number the old table gave out.
             const QString sequence = u"'"_s + QFileInfo(table.fileName).completeBaseName() + u"'"_s;
             Statement(*file,
@@ -416,25 +430,11 @@ Imported import(const Found &found, bool withPictures, const QString &dataFolder
             transaction.commit();
         }
     }
-    // The countries: the old list, and every country a stamp names that it lacks.
     {
-        const TTableDef &definition = CollectionSchema::countries();
-        TTableDef table = definition;
+        TTableDef table = CollectionSchema::countries();
         table.records.clear();
-        QSet<QString> listed;
-        if (const Source *source = old.find(definition))
-            forEachRecord(*source, [&](const std::vector<QVariant> &record) {
-                const QString country = record.front().toString();
-                if (!record.front().isNull() && !listed.contains(country)) {
-                    listed.insert(country);
-                    table.records.push_back({country});
-                }
-            });
-        QStringList others(countries.begin(), countries.end());
-        std::sort(others.begin(), others.end());
-        for (const QString &country : others)
-            if (!listed.contains(country))
-                table.records.push_back({country});
+        for (const QString &country : countryList(old, countries))
+            table.records.push_back({country});
         imported.countries = int(table.records.size());
         createTableFile(newData, table);
     }

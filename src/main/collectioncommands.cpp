@@ -165,26 +165,32 @@ void TMainForm::GendanSikkerhedskopi1Click()
                            texts.ok, texts.cancel))
         return;
 
-    // No file of the collection may be open while it is replaced. The tables open again
-    // whatever happens: on the restored collection, or on the one that stayed.
-    m_dm->CloseTables();
     std::optional<Backup::Restored> restored;
-    try {
-        withProgress(this, texts.restoring, texts.cancel, [&](const Exchange::Progress &progress) {
-            restored = Backup::restore(backup.folder, TDM::dataFolderPath(), m_picturesFolder,
-                                       folder, QDateTime::currentDateTime(), progress);
-        });
-    } catch (...) {
-        reopenCollection();
-        throw;
-    }
-    reopenCollection();
+    replaceCollection(texts.restoring, texts.cancel, [&](const Exchange::Progress &progress) {
+        restored = Backup::restore(backup.folder, TDM::dataFolderPath(), m_picturesFolder, folder,
+                                   QDateTime::currentDateTime(), progress);
+    });
     if (restored)
         Messages::showInformation(texts.restored.arg(shownDate(restored->restored.made))
                                       .arg(restored->restored.stamps)
                                       .arg(restored->restored.countries)
                                       .arg(restored->restored.pictures)
                                       .arg(QDir::toNativeSeparators(restored->previous.folder)));
+}
+
+void TMainForm::replaceCollection(const QString &text, const QString &cancel,
+                                  const std::function<void(const Exchange::Progress &)> &work)
+{
+    // No file of the collection may be open while it is replaced. The tables open again
+    // whatever happens: on the new collection, or on the one that stayed.
+    m_dm->CloseTables();
+    try {
+        withProgress(this, text, cancel, work);
+    } catch (...) {
+        reopenCollection();
+        throw;
+    }
+    reopenCollection();
 }
 
 void TMainForm::reopenCollection()
@@ -298,21 +304,12 @@ void TMainForm::ImporterSamling1Click()
             texts.pictures.arg(found.pictures).arg(QDir::toNativeSeparators(found.picturesFolder)),
             texts.yes, texts.no);
 
-    // As in a restore, no file of the collection is open while it is replaced, and the tables
-    // open again whatever happens.
-    dm.CloseTables();
     std::optional<ParadoxImport::Imported> imported;
-    try {
-        withProgress(this, texts.importing, cancel, [&](const Exchange::Progress &progress) {
-            imported =
-                ParadoxImport::import(found, withPictures, TDM::dataFolderPath(), m_picturesFolder,
-                                      keepInto, QDateTime::currentDateTime(), progress);
-        });
-    } catch (...) {
-        reopenCollection();
-        throw;
-    }
-    reopenCollection();
+    replaceCollection(texts.importing, cancel, [&](const Exchange::Progress &progress) {
+        imported =
+            ParadoxImport::import(found, withPictures, TDM::dataFolderPath(), m_picturesFolder,
+                                  keepInto, QDateTime::currentDateTime(), progress);
+    });
     if (!imported)
         return;
     applyStoredWindowSettings();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "dm.h"
+#include "progress.h"
 
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -127,6 +129,10 @@ private:
     QString chooseBackupFolder(const QString &title);
     void makeAutomaticBackup();
     // The tables open again after a restore, the window as at start-up.
+    // Closes the tables, runs `work` behind a progress bar and opens them again, on the new
+    // collection or on the one that stayed.
+    void replaceCollection(const QString &text, const QString &cancel,
+                           const std::function<void(const Exchange::Progress &)> &work);
     void reopenCollection();
     void applyStoredWindowSettings();
     // The window with its frame, as the configuration stores it.

@@ -365,12 +365,22 @@ Document layOut(const Layout &layout, TTable &table)
     document.m_pageRows = std::max(1, detailsBelow(layout.topMargin + heightOf(document.m_header)));
 
     // The fields of the detail band: only these are read.
+    struct Wanted
+    {
+        QString field;
+        QString value;
+        QString mask;
+    };
+    std::vector<Wanted> wanted;
     QStringList fields;
     if (document.m_detail >= 0)
         for (const Printable &printable : layout.bands[size_t(document.m_detail)].printables)
             if (isData(printable)) {
+                const bool expression = printable.kind == Printable::Kind::Expression;
+                wanted.push_back({printable.field, expression ? printable.valueField : QString(),
+                                  printable.mask});
                 fields.append(printable.field);
-                if (printable.kind == Printable::Kind::Expression)
+                if (expression)
                     fields.append(printable.valueField);
             }
 
@@ -384,15 +394,10 @@ Document layOut(const Layout &layout, TTable &table)
         throw;
     }
     table.EnableControls();
-    if (document.m_detail >= 0)
-        for (const Printable &printable : layout.bands[size_t(document.m_detail)].printables)
-            if (isData(printable))
-                document.m_sources.push_back(
-                    {document.m_records->fieldIndex(printable.field),
-                     printable.kind == Printable::Kind::Expression
-                         ? document.m_records->fieldIndex(printable.valueField)
-                         : -1,
-                     printable.mask});
+    for (const Wanted &data : wanted)
+        document.m_sources.push_back(
+            {document.m_records->fieldIndex(data.field),
+             data.value.isEmpty() ? -1 : document.m_records->fieldIndex(data.value), data.mask});
     const int rows = document.m_detail >= 0 ? document.m_records->count() : 0;
     const int later = std::max(0, rows - document.m_firstPageRows);
     document.m_pageCount = 1 + (later + document.m_pageRows - 1) / document.m_pageRows;

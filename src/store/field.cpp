@@ -117,12 +117,20 @@ int TField::AsInteger() const
 double TField::AsFloat() const
 {
     const QVariant value = Value();
+    const std::optional<double> number = numberOf(value, m_type);
+    if (!number)
+        refuse(u"'%1' is not a number"_s.arg(value.toString()));
+    return *number;
+}
+
+std::optional<double> TField::numberOf(const QVariant &value, TFieldType type)
+{
     if (value.isNull())
         return 0;
-    if (!IsNumeric()) {
+    if (type == TFieldType::String || type == TFieldType::Memo || type == TFieldType::Blob) {
         double number = 0;
         if (!NumberText::parseDecimal(value.toString(), number))
-            refuse(u"'%1' is not a number"_s.arg(value.toString()));
+            return std::nullopt;
         return number;
     }
     return value.toDouble();

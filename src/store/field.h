@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class TTable;
 
 enum class TFieldType
@@ -45,6 +47,8 @@ public:
     // The same texts for a value of this field held elsewhere (a row a grid shows).
     QString textOf(const QVariant &value) const;
     static QString textOf(const QVariant &value, TFieldType type);
+    // A stored value as a number: 0 when empty, none when it is text that is not a number.
+    static std::optional<double> numberOf(const QVariant &value, TFieldType type);
     QString displayTextOf(const QVariant &value) const;
     // The text an edit starts from: money as a plain number with the currency's decimals.
     QString EditText() const;

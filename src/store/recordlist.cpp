@@ -1,7 +1,6 @@
 #include "recordlist.h"
 
 #include "blockcache.h"
-#include "numbertext.h"
 #include "sqlitefile.h"
 
 TRecordList::TRecordList(const std::shared_ptr<SqliteFile> &file, const QString &table,
@@ -46,11 +45,5 @@ QString TRecordList::text(int row, int fieldIndex)
 double TRecordList::number(int row, int fieldIndex)
 {
     const QVariant stored = value(row, fieldIndex);
-    if (stored.isNull())
-        return 0;
-    if (stored.typeId() == QMetaType::QString) {
-        double parsed = 0;
-        return NumberText::parseDecimal(stored.toString(), parsed) ? parsed : 0;
-    }
-    return stored.toDouble();
+    return fieldIndex < 0 ? 0 : TField::numberOf(stored, m_types[size_t(fieldIndex)]).value_or(0);
 }

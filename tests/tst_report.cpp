@@ -90,20 +90,30 @@ private Q_SLOTS:
     void masks_data()
     {
         QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("text");
-        QTest::newRow("thousands") << 1234.5 << u"kr 1.234,50"_s;
-        QTest::newRow("below one: no digit") << 0.5 << u"kr ,50"_s;
-        QTest::newRow("zero") << 0.0 << u"kr ,00"_s;
-        QTest::newRow("a million") << 1000000.0 << u"kr 1.000.000,00"_s;
-        QTest::newRow("half away from zero") << 2.675 << u"kr 2,68"_s;
-        QTest::newRow("negative") << -0.5 << u"kr -,50"_s;
+        const QString money = u"kr ###,###.#0"_s;
+        QTest::newRow("thousands") << 1234.5 << money << u"kr 1.234,50"_s;
+        QTest::newRow("below one: no digit") << 0.5 << money << u"kr ,50"_s;
+        QTest::newRow("zero") << 0.0 << money << u"kr ,00"_s;
+        QTest::newRow("a million") << 1000000.0 << money << u"kr 1.000.000,00"_s;
+        QTest::newRow("half away from zero") << 2.675 << money << u"kr 2,68"_s;
+        QTest::newRow("negative") << -0.5 << money << u"kr -,50"_s;
+        QTest::newRow("carry into a new group") << 999999.995 << money << u"kr 1.000.000,00"_s;
+        QTest::newRow("rounds to zero: no sign") << -0.004 << money << u"kr ,00"_s;
+        QTest::newRow("15 significant digits")
+            << 123456789012.345 << money << u"kr 123.456.789.012,35"_s;
+        QTest::newRow("forced digits, grouped") << 5.0 << u"000,000"_s << u"000.005"_s;
+        QTest::newRow("forced digit, no grouping") << 0.25 << u"0.0"_s << u"0,3"_s;
+        QTest::newRow("no decimals") << 1234.5 << u"# ###"_s << u"1235"_s;
     }
 
     void masks()
     {
         QFETCH(double, value);
+        QFETCH(QString, mask);
         QFETCH(QString, text);
-        QCOMPARE(Report::formatMask(value, u"kr ###,###.#0"_s), text);
+        QCOMPARE(Report::formatMask(value, mask), text);
     }
 
     void pagesHoldTheirRows_data()

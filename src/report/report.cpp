@@ -126,18 +126,21 @@ std::vector<Document::PlacedBand> Document::placedBands(int page) const
         const int first = page == 0 ? 0 : m_firstPageRows + (page - 1) * m_pageRows;
         const int last =
             std::min(m_records->count(), page == 0 ? m_firstPageRows : first + m_pageRows);
+        std::vector<MaskFormat> formats;
+        for (const DataSource &source : m_sources)
+            formats.emplace_back(source.mask);
         for (int row = first; row < last; ++row) {
             std::vector<QString> data;
             data.reserve(m_sources.size());
-            for (const DataSource &source : m_sources) {
+            for (size_t i = 0; i < m_sources.size(); ++i) {
+                const DataSource &source = m_sources[i];
                 if (source.value < 0) {
                     data.push_back(m_records->text(row, source.field));
                     continue;
                 }
                 // Empty fields count as 0.
-                data.push_back(formatMask(m_records->number(row, source.field) *
-                                              m_records->number(row, source.value),
-                                          source.mask));
+                data.push_back(formats[i].format(m_records->number(row, source.field) *
+                                                 m_records->number(row, source.value)));
             }
             place(m_detail, std::move(data));
         }
@@ -404,7 +407,7 @@ Document layOut(const Layout &layout, TTable &table)
     return document;
 }
 
-QString formatMask(double value, const QString &mask)
+MaskFormat::MaskFormat(const QString &mask)
 {
     const qsizetype firstDigit = [&] {
         for (qsizetype i = 0; i < mask.size(); ++i)
@@ -412,35 +415,54 @@ QString formatMask(double value, const QString &mask)
                 return i;
         return mask.size();
     }();
-    const QString prefix = mask.left(firstDigit);
-    const QString pattern = mask.mid(firstDigit);
+    m_prefix = mask.left(firstDigit);
+    const QStringView pattern = QStringView(mask).mid(firstDigit);
     const qsizetype point = pattern.indexOf(u'.');
-    const QString integerPattern = point < 0 ? pattern : pattern.left(point);
-    const int decimals = point < 0 ? 0 : int(pattern.size() - point - 1);
-    const int forcedDigits = int(integerPattern.count(u'0'));
-    const bool grouped = integerPattern.contains(u',');
-
-    // Rounded half away from zero on the value's decimal digits, then split.
-    QString digits = NumberText::formatGrouped(std::abs(value), decimals, 0);
+    const QStringView integerPattern = point < 0 ? pattern : pattern.left(point);
+    m_decimals = point < 0 ? 0 : int(pattern.size() - point - 1);
+    m_forcedDigits = int(integerPattern.count(u'0'));
+    m_grouped = integerPattern.contains(u',');
     const QLocale locale;
-    digits.remove(locale.groupSeparator());
-    const qsizetype separator = decimals > 0 ? digits.indexOf(locale.decimalPoint()) : -1;
-    QString integer = separator < 0 ? digits : digits.left(separator);
-    const QString fraction = separator < 0 ? QString() : digits.mid(separator + 1);
-    while (integer.startsWith(u'0') && integer.size() > forcedDigits)
-        integer.remove(0, 1);
-    while (integer.size() < forcedDigits)
-        integer.prepend(u'0');
+    m_groupSeparator = locale.groupSeparator();
+    m_decimalPoint = locale.decimalPoint();
+}
+
+QString MaskFormat::format(double value) const
+{
+    if (!std::isfinite(value))
+        return m_prefix + QString::number(value);
+    const NumberText::RoundedDigits rounded = NumberText::roundedDigits(value, m_decimals);
+    const char *digits = rounded.digits.data();
+    // The integer part without leading zeros, then padded to the forced digits.
+    int first = 0;
+    while (first < rounded.integerDigits && digits[first] == '0' &&
+           rounded.integerDigits - first > m_forcedDigits)
+        ++first;
+    const int integerDigits = rounded.integerDigits - first;
+    const int padding = std::max(0, m_forcedDigits - integerDigits);
+    const int shown = integerDigits + padding;
+
+    QString text;
+    text.reserve(m_prefix.size() + shown * 2 + m_decimals + 4);
+    text += m_prefix;
     // A value that rounds to nothing shows no sign.
-    const QString allDigits = integer + fraction;
-    const bool negative = value < 0 && allDigits.count(u'0') != allDigits.size();
-    if (grouped)
-        for (qsizetype at = integer.size() - 3; at > 0; at -= 3)
-            integer.insert(at, locale.groupSeparator());
-    QString text = integer;
-    if (decimals > 0)
-        text += locale.decimalPoint() + fraction;
-    return prefix + (negative ? u"-"_s : QString()) + text;
+    if (value < 0 && !rounded.zero)
+        text += u'-';
+    for (int i = 0; i < shown; ++i) {
+        if (m_grouped && i > 0 && (shown - i) % 3 == 0)
+            text += m_groupSeparator;
+        text += i < padding ? u'0' : QChar(QLatin1Char(digits[first + i - padding]));
+    }
+    if (m_decimals > 0) {
+        text += m_decimalPoint;
+        text += QLatin1StringView(digits + rounded.integerDigits, m_decimals);
+    }
+    return text;
+}
+
+QString formatMask(double value, const QString &mask)
+{
+    return MaskFormat(mask).format(value);
 }
 
 } // namespace Report

@@ -170,4 +170,21 @@ Document layOut(const Layout &layout, TTable &table);
 // separator and the mask's decimals, rounded half away from zero.
 QString formatMask(double value, const QString &mask);
 
+// A display mask taken apart once, with the locale's separators, for formatting many values
+// as formatMask does.
+class MaskFormat
+{
+public:
+    explicit MaskFormat(const QString &mask = {});
+    QString format(double value) const;
+
+private:
+    QString m_prefix;
+    int m_decimals = 0;
+    int m_forcedDigits = 0;
+    bool m_grouped = false;
+    QString m_groupSeparator;
+    QString m_decimalPoint;
+};
+
 } // namespace Report

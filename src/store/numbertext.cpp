@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -95,30 +97,37 @@ double roundCurrency(double value)
     return std::nearbyint(value * 10000.0) / 10000.0;
 }
 
-QString formatGrouped(double value, int decimals, int width)
+RoundedDigits roundedDigits(double value, int decimals)
 {
-    if (!std::isfinite(value))
-        return QString::number(value).rightJustified(width);
     // The digits as the value reads (15 significant), so that the stored 1.005, a hair
-    // below 1.005 in binary, rounds up as a reader expects.
+    // below 1.005 in binary, rounds up as a reader expects. to_chars writes what printf's
+    // "%.14e" writes, several times faster.
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::abs(value));
-    QByteArray digits = QByteArray(1, buffer[0]) + QByteArray(buffer + 2, 14);
-    int integerDigits = std::atoi(std::strchr(buffer, 'e') + 1) + 1;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value),
+                                       std::chars_format::scientific, 14);
+    const char *exponent = std::find(buffer, written.ptr, 'e');
+    int integerDigits = 1;
+    std::from_chars(exponent + (exponent[1] == '+' ? 2 : 1), written.ptr, integerDigits);
+    integerDigits += 1;
+
+    RoundedDigits rounded;
+    std::string &digits = rounded.digits;
     if (integerDigits < 1) {
-        digits.prepend(QByteArray(1 - integerDigits, '0'));
+        digits.assign(size_t(1 - integerDigits), '0');
         integerDigits = 1;
     }
-    const int kept = integerDigits + decimals;
+    digits += buffer[0];
+    digits.append(buffer + 2, 14);
+    const size_t kept = size_t(integerDigits + std::max(0, decimals));
     if (digits.size() <= kept)
-        digits.append(QByteArray(kept + 1 - digits.size(), '0'));
-    const bool roundUp = digits.at(kept) >= '5';
-    digits.truncate(kept);
-    for (int i = kept - 1; roundUp && i >= 0; --i) {
+        digits.append(kept + 1 - digits.size(), '0');
+    const bool roundUp = digits[kept] >= '5';
+    digits.resize(kept);
+    for (size_t i = kept; roundUp && i-- > 0;) {
         if (digits[i] == '9') {
             digits[i] = '0';
             if (i == 0) {
-                digits.prepend('1');
+                digits.insert(digits.begin(), '1');
                 ++integerDigits;
             }
             continue;
@@ -126,21 +135,37 @@ QString formatGrouped(double value, int decimals, int width)
         ++digits[i];
         break;
     }
-    QByteArray integerPart = digits.left(integerDigits);
-    while (integerPart.size() > 1 && integerPart.startsWith('0'))
-        integerPart.remove(0, 1);
+    // No leading zeros, but one before the point.
+    size_t leading = 0;
+    while (integerDigits - int(leading) > 1 && digits[leading] == '0')
+        ++leading;
+    digits.erase(0, leading);
+    rounded.integerDigits = integerDigits - int(leading);
+    rounded.zero = digits.find_first_not_of('0') == std::string::npos;
+    return rounded;
+}
+
+QString formatGrouped(double value, int decimals, int width)
+{
+    if (!std::isfinite(value))
+        return QString::number(value).rightJustified(width);
+    const RoundedDigits rounded = roundedDigits(value, decimals);
     const QLocale locale;
+    const QString group = locale.groupSeparator();
     QString text;
-    for (int i = 0; i < integerPart.size(); ++i) {
-        if (i > 0 && (integerPart.size() - i) % 3 == 0)
-            text += locale.groupSeparator();
-        text += QLatin1Char(integerPart.at(i));
+    text.reserve(qsizetype(rounded.digits.size()) * 2 + 2);
+    // A value that rounds to nothing shows no sign.
+    if (value < 0 && !rounded.zero)
+        text += u'-';
+    for (int i = 0; i < rounded.integerDigits; ++i) {
+        if (i > 0 && (rounded.integerDigits - i) % 3 == 0)
+            text += group;
+        text += QLatin1Char(rounded.digits[size_t(i)]);
     }
     if (decimals > 0)
-        text += locale.decimalPoint() + QString::fromLatin1(digits.mid(integerDigits));
-    // A value that rounds to nothing shows no sign.
-    if (value < 0 && digits.count('0') != digits.size())
-        text.prepend(u'-');
+        text += locale.decimalPoint() +
+                QLatin1StringView(rounded.digits.data() + rounded.integerDigits,
+                                  qsizetype(rounded.digits.size()) - rounded.integerDigits);
     return text.rightJustified(width);
 }
 

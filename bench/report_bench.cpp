@@ -1,7 +1,8 @@
 // Measures the collection report on a 100,000-stamp collection (or on FOLDER): taking the
-// records, laying out every page's texts as printing every page does, the peak memory that
-// takes, painting one page, and the time from the print command until the first page shows
-// in the preview. Offscreen unless QT_QPA_PLATFORM says otherwise.
+// records, laying out every page's texts as printing every page does (beside raw SQLite
+// reading the same fields of every stamp), the peak memory that takes, painting one page,
+// and the time from the print command until the first page shows in the preview. Offscreen
+// unless QT_QPA_PLATFORM says otherwise.
 
 #include "benchsupport.h"
 #include "collectiongenerator.h"
@@ -12,13 +13,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,6 +34,47 @@ void report(const char *operation, double value, double goal, const char *unit)
 {
     std::printf("%-46s %9.1f %s  goal <= %g %s %s\n", operation, value, unit, goal, unit,
                 value <= goal ? "ok" : "MISSED");
+}
+
+// Raw SQLite reading the fields the list prints (three counts with their values), each as it
+// is stored, for every stamp in the order the list shows them.
+double rawReadingOfTheFields(const QString &stampFile)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(stampFile).constData(), &db,
+                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT Num, Katalog, Katalognr, Paalydende, Serie, Ekstra, Farve, Udgivet, "
+                       "Art, Anskaffet, Type, Takning, Kvalitet, Aarstal, Ubrugt, VaerdiUbrugt, "
+                       "Stemplet, VaerdiStemplet, Ustemplet, VaerdiUstemplet FROM Tmb_Mark "
+                       "ORDER BY Num",
+                       -1, &stmt, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    size_t bytes = 0;
+    double sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int column = 1; column < sqlite3_column_count(stmt); ++column) {
+            switch (sqlite3_column_type(stmt, column)) {
+            case SQLITE_TEXT:
+                bytes += strlen(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)));
+                break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                sum += sqlite3_column_double(stmt, column);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (bytes == 0 && sum == 0)
+        std::printf("no fields\n");
+    return elapsed;
 }
 
 } // namespace
@@ -74,6 +120,9 @@ int main(int argc, char *argv[])
             std::printf("no texts\n");
     }
     const long afterLayout = peakMemoryMegabytes();
+    std::vector<double> raws;
+    for (int run = 0; run < 3; ++run)
+        raws.push_back(rawReadingOfTheFields(QDir(collection).filePath(u"Data/Tmb_Mark.DB"_s)));
 
     std::vector<double> paints;
     {
@@ -108,6 +157,8 @@ int main(int argc, char *argv[])
     std::printf("%d stamps, %d pages; medians in ms\n", dm.FrimAllTable->RecordCount(), pages);
     report("take the records (layOut)", median(layouts), 3000, "ms");
     report("lay out every page", median(wholes), 2000, "ms");
+    std::printf("%-46s %9.1f ms  (lay out every page: %.2fx)\n",
+                "raw SQLite reading the same fields", median(raws), median(wholes) / median(raws));
     std::printf("%-46s %9ld MB (before %ld MB, after %ld MB)\n", "peak memory while laying out",
                 afterLayout, before, afterLayout);
     report("paint one page (150 dpi)", median(paints), 20, "ms");

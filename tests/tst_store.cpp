@@ -2,6 +2,7 @@
 #include "datasource.h"
 #include "numbertext.h"
 #include "ranksort.h"
+#include "recordlist.h"
 #include "table.h"
 #include "tablefile.h"
 #include "tablefiles.h"
@@ -788,6 +789,60 @@ private Q_SLOTS:
             walked.push_back(total->AsFloat());
         QCOMPARE(numbers, walked);
         QVERIFY(walked.size() > 2);
+    }
+
+    // A record list (what a report prints from) reads every field of every record as a walk
+    // of the cursor reads it, over many blocks: texts that look alike to its memory of texts
+    // already made, texts that never repeat, numbers with empty fields and text that another
+    // program wrote; a record deleted afterwards reads empty, also once its block was dropped.
+    void aRecordListReadsWhatAWalkReads_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::newRow("key order") << QString();
+        QTest::newRow("catalogue order") << u"IndexKatalog"_s;
+    }
+    void aRecordListReadsWhatAWalkReads()
+    {
+        QFETCH(QString, index);
+        const QString file = QDir(m_dir->path()).filePath(stampDef().fileName);
+        // Katalog: same length, same first and last eight bytes; Land: never the same.
+        QCOMPARE(TableFiles::runSql(
+                     file,
+                     u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE "
+                     u"x < 12000) INSERT INTO Tmb_Mark (Land, Katalog, Aarstal, Ialt, Notater) "
+                     u"SELECT 'Land ' || x, 'AAAAAAAA' || (x % 7) || 'BBBBBBBB', "
+                     u"CASE WHEN x % 10 THEN 1850 + x % 150 - (x % 3) * 1000 END, "
+                     u"CASE WHEN x % 4 THEN (x % 1000) / 8.0 - 20 END, "
+                     u"CASE x % 3 WHEN 0 THEN printf('%.50d', x % 5) WHEN 1 THEN '' END FROM n; "
+                     u"UPDATE Tmb_Mark SET Aarstal = 'ukendt' WHERE Num = 17; "
+                     u"UPDATE Tmb_Mark SET Ialt = '2.5' WHERE Num = 18"_s),
+                 QString());
+        TTable stamps;
+        stamps.setDatabaseName(m_dir->path());
+        stamps.setTableName(stampDef().fileName);
+        stamps.setIndexName(index);
+        stamps.Open();
+        const std::shared_ptr<TRecordList> list = stamps.recordList({});
+        QCOMPARE(list->count(), 12000);
+        int row = 0;
+        for (stamps.First(); !stamps.Eof(); stamps.Next(), ++row) {
+            for (const TField *field : stamps.Fields()) {
+                const int at = list->fieldIndex(field->FieldName());
+                QCOMPARE(list->text(row, at), field->AsString());
+                QCOMPARE(list->number(row, at),
+                         TField::numberOf(field->Value(), field->DataType()).value_or(0));
+            }
+        }
+        QCOMPARE(row, 12000);
+        // The last record read is the cursor's; the first one's block is long gone.
+        stamps.First();
+        const qint64 first = stamps.FieldByName(u"Num"_s)->AsInteger();
+        QCOMPARE(TableFiles::runSql(file, u"DELETE FROM Tmb_Mark WHERE Num = %1"_s.arg(first)),
+                 QString());
+        const int katalog = list->fieldIndex(u"Katalog"_s);
+        QVERIFY(!list->text(1, katalog).isEmpty());
+        QCOMPARE(list->text(0, katalog), QString());
+        QCOMPARE(list->number(0, list->fieldIndex(u"Aarstal"_s)), 0.0);
     }
 
     // A cursor closed and opened again (as the save rule does with the overview) shows what

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QTextLayout>
 #include <QUuid>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <filesystem>
@@ -91,8 +92,8 @@ const Band *Layout::band(Band::Kind kind) const
 
 Document::Document(Layout layout) : m_layout(std::move(layout)) {}
 
-QString Document::textOf(const Printable &printable, const PlacedBand &band, size_t &data,
-                         int page) const
+QString Document::textOf(const Printable &printable, const PlacedPage &placed,
+                         const PlacedBand &band, size_t &data, int page) const
 {
     switch (printable.kind) {
     case Printable::Kind::Label:
@@ -103,19 +104,19 @@ QString Document::textOf(const Printable &printable, const PlacedBand &band, siz
         return u"Side "_s + QString::number(page + 1);
     case Printable::Kind::Field:
     case Printable::Kind::Expression:
-        return data < band.data.size() ? band.data[data++] : QString();
+        return data < band.dataCount ? placed.data[band.firstData + data++] : QString();
     }
     return {};
 }
 
-std::vector<Document::PlacedBand> Document::placedBands(int page) const
+Document::PlacedPage Document::placedBands(int page) const
 {
     if (page < 0 || page >= m_pageCount)
         throw std::out_of_range("the report has no such page");
-    std::vector<PlacedBand> placed;
+    PlacedPage placed;
     double y = m_layout.topMargin;
-    const auto place = [&](int band, std::vector<QString> data = {}) {
-        placed.push_back({band, y, std::move(data)});
+    const auto place = [&](int band, size_t firstData = 0, size_t dataCount = 0) {
+        placed.bands.push_back({band, y, firstData, dataCount});
         y += m_layout.bands[size_t(band)].height;
     };
     if (m_title >= 0 && page == 0)
@@ -126,23 +127,21 @@ std::vector<Document::PlacedBand> Document::placedBands(int page) const
         const int first = page == 0 ? 0 : m_firstPageRows + (page - 1) * m_pageRows;
         const int last =
             std::min(m_records->count(), page == 0 ? m_firstPageRows : first + m_pageRows);
-        std::vector<MaskFormat> formats;
-        for (const DataSource &source : m_sources)
-            formats.emplace_back(source.mask);
+        std::vector<QString> &data = placed.data;
+        data.reserve(size_t(std::max(0, last - first)) * m_sources.size());
+        placed.bands.reserve(size_t(std::max(0, last - first)) + 3);
         for (int row = first; row < last; ++row) {
-            std::vector<QString> data;
-            data.reserve(m_sources.size());
-            for (size_t i = 0; i < m_sources.size(); ++i) {
-                const DataSource &source = m_sources[i];
+            const size_t firstData = data.size();
+            for (const DataSource &source : m_sources) {
                 if (source.value < 0) {
                     data.push_back(m_records->text(row, source.field));
                     continue;
                 }
                 // Empty fields count as 0.
-                data.push_back(formats[i].format(m_records->number(row, source.field) *
-                                                 m_records->number(row, source.value)));
+                data.push_back(source.format.format(m_records->number(row, source.field) *
+                                                    m_records->number(row, source.value)));
             }
-            place(m_detail, std::move(data));
+            place(m_detail, firstData, m_sources.size());
         }
     }
     if (m_footer >= 0) {
@@ -156,11 +155,12 @@ std::vector<Document::PlacedBand> Document::placedBands(int page) const
 std::vector<PlacedText> Document::texts(int page) const
 {
     std::vector<PlacedText> placed;
-    for (const PlacedBand &band : placedBands(page)) {
+    const PlacedPage bands = placedBands(page);
+    for (const PlacedBand &band : bands.bands) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         size_t data = 0;
         for (const Printable &printable : layout.printables) {
-            const QString text = textOf(printable, band, data, page);
+            const QString text = textOf(printable, bands, band, data, page);
             const QRectF box = boxOf(printable, text, m_layout.bandWidth())
                                    .translated(m_layout.leftMargin, band.top);
             placed.push_back({printable.name, text, box});
@@ -172,7 +172,7 @@ std::vector<PlacedText> Document::texts(int page) const
 std::vector<std::pair<QString, QRectF>> Document::bands(int page) const
 {
     std::vector<std::pair<QString, QRectF>> placed;
-    for (const PlacedBand &band : placedBands(page)) {
+    for (const PlacedBand &band : placedBands(page).bands) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         placed.emplace_back(layout.name, QRectF(m_layout.leftMargin, band.top, m_layout.bandWidth(),
                                                 layout.height));
@@ -193,7 +193,8 @@ void Document::paint(int page, QPainter &painter) const
 
     painter.save();
     painter.fillRect(QRectF(0, 0, device->width(), device->height()), Qt::white);
-    for (const PlacedBand &band : placedBands(page)) {
+    const PlacedPage bands = placedBands(page);
+    for (const PlacedBand &band : bands.bands) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         const QRectF bandRect =
             toDevice(QRectF(m_layout.leftMargin, band.top, m_layout.bandWidth(), layout.height));
@@ -204,7 +205,7 @@ void Document::paint(int page, QPainter &painter) const
         }
         size_t data = 0;
         for (const Printable &printable : layout.printables) {
-            const QString text = textOf(printable, band, data, page);
+            const QString text = textOf(printable, bands, band, data, page);
             const QFont font = qtFont(printable.font, printable.font.points * fontScale);
             QRectF box = toDevice(boxOf(printable, text, m_layout.bandWidth())
                                       .translated(m_layout.leftMargin, band.top));
@@ -400,7 +401,8 @@ Document layOut(const Layout &layout, TTable &table)
     for (const Wanted &data : wanted)
         document.m_sources.push_back(
             {document.m_records->fieldIndex(data.field),
-             data.value.isEmpty() ? -1 : document.m_records->fieldIndex(data.value), data.mask});
+             data.value.isEmpty() ? -1 : document.m_records->fieldIndex(data.value),
+             MaskFormat(data.mask)});
     const int rows = document.m_detail >= 0 ? document.m_records->count() : 0;
     const int later = std::max(0, rows - document.m_firstPageRows);
     document.m_pageCount = 1 + (later + document.m_pageRows - 1) / document.m_pageRows;
@@ -442,22 +444,23 @@ QString MaskFormat::format(double value) const
     const int padding = std::max(0, m_forcedDigits - integerDigits);
     const int shown = integerDigits + padding;
 
-    QString text;
-    text.reserve(m_prefix.size() + shown * 2 + m_decimals + 4);
-    text += m_prefix;
+    // Written into a buffer and made a text once: the one allocation of the text.
+    QVarLengthArray<QChar, 48> text;
+    text.append(m_prefix.constData(), m_prefix.size());
     // A value that rounds to nothing shows no sign.
     if (value < 0 && !rounded.zero)
-        text += u'-';
+        text.append(u'-');
     for (int i = 0; i < shown; ++i) {
         if (m_grouped && i > 0 && (shown - i) % 3 == 0)
-            text += m_groupSeparator;
-        text += i < padding ? u'0' : QChar(QLatin1Char(digits[first + i - padding]));
+            text.append(m_groupSeparator.constData(), m_groupSeparator.size());
+        text.append(i < padding ? QChar(u'0') : QChar(QLatin1Char(digits[first + i - padding])));
     }
     if (m_decimals > 0) {
-        text += m_decimalPoint;
-        text += QLatin1StringView(digits + rounded.integerDigits, m_decimals);
+        text.append(m_decimalPoint.constData(), m_decimalPoint.size());
+        for (int i = 0; i < m_decimals; ++i)
+            text.append(QChar(QLatin1Char(digits[rounded.integerDigits + i])));
     }
-    return text;
+    return QString(text.constData(), text.size());
 }
 
 QString formatMask(double value, const QString &mask)

@@ -97,6 +97,23 @@ struct Layout
     double bandWidth() const { return page.width() - leftMargin - rightMargin; }
 };
 
+// A display mask taken apart once, with the locale's separators, for formatting many values
+// as formatMask does.
+class MaskFormat
+{
+public:
+    explicit MaskFormat(const QString &mask = {});
+    QString format(double value) const;
+
+private:
+    QString m_prefix;
+    int m_decimals = 0;
+    int m_forcedDigits = 0;
+    bool m_grouped = false;
+    QString m_groupSeparator;
+    QString m_decimalPoint;
+};
+
 // One printable as placed on a page.
 struct PlacedText
 {
@@ -136,21 +153,27 @@ private:
     friend Document layOut(const Layout &layout, TTable &table);
     struct PlacedBand
     {
-        int band;                  // index in the layout
-        double top;                // millimetres from the page's top
-        std::vector<QString> data; // a detail's field and expression texts, in order
+        int band;             // index in the layout
+        double top;           // millimetres from the page's top
+        size_t firstData = 0; // a detail's field and expression texts, in order: where
+        size_t dataCount = 0; // they start among the page's texts, and how many
+    };
+    struct PlacedPage
+    {
+        std::vector<PlacedBand> bands;
+        std::vector<QString> data; // the texts of every detail, one after the other
     };
     // A field or expression of the detail band: the record list's fields it reads.
     struct DataSource
     {
         int field = -1;
         int value = -1; // an expression's currency field
-        QString mask;
+        MaskFormat format;
     };
     // The bands of a page, each detail with its record's texts.
-    std::vector<PlacedBand> placedBands(int page) const;
-    QString textOf(const Printable &printable, const PlacedBand &band, size_t &data,
-                   int page) const;
+    PlacedPage placedBands(int page) const;
+    QString textOf(const Printable &printable, const PlacedPage &placed, const PlacedBand &band,
+                   size_t &data, int page) const;
 
     Layout m_layout;
     std::shared_ptr<TRecordList> m_records;
@@ -169,22 +192,5 @@ Document layOut(const Layout &layout, TTable &table);
 // (as many forced digits as the mask has 0s before the point), the locale's decimal
 // separator and the mask's decimals, rounded half away from zero.
 QString formatMask(double value, const QString &mask);
-
-// A display mask taken apart once, with the locale's separators, for formatting many values
-// as formatMask does.
-class MaskFormat
-{
-public:
-    explicit MaskFormat(const QString &mask = {});
-    QString format(double value) const;
-
-private:
-    QString m_prefix;
-    int m_decimals = 0;
-    int m_forcedDigits = 0;
-    bool m_grouped = false;
-    QString m_groupSeparator;
-    QString m_decimalPoint;
-};
 
 } // namespace Report

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -56,10 +58,6 @@ void BlockCache::loadBlock(const std::vector<qint64> &keys, int blockIndex, int 
 {
     Block &block = m_blocks[blockIndex];
     const int width = int(m_columns.size());
-    if (block.cells.empty()) {
-        block.cells.resize(size_t(kBlockRows) * width);
-        block.loaded.assign(width, false);
-    }
     const int first = blockIndex * kBlockRows;
     const int rows = std::min(kBlockRows, int(keys.size()) - first);
     // Keys of the block in key order, to find each fetched row's place.
@@ -123,7 +121,7 @@ void BlockCache::loadBlock(const std::vector<qint64> &keys, int blockIndex, int 
             }
         }
     } catch (...) {
-        m_blocks.erase(blockIndex);
+        forget(blockIndex);
         throw;
     }
     fetch.reset();
@@ -134,31 +132,144 @@ void BlockCache::loadBlock(const std::vector<qint64> &keys, int blockIndex, int 
     }
 }
 
-QVariant BlockCache::value(const std::vector<qint64> &keys, int position, int fieldIndex,
-                           TFieldType type)
+std::unordered_map<int, BlockCache::Block>::iterator BlockCache::newBlock(int blockIndex)
+{
+    // The least recently used block makes room, and lends its storage to the new one.
+    Block block;
+    if (m_blocks.size() >= kMaxCachedBlocks) {
+        auto oldest =
+            std::min_element(m_blocks.begin(), m_blocks.end(), [](const auto &a, const auto &b) {
+                return a.second.lastUse < b.second.lastUse;
+            });
+        block = std::move(oldest->second);
+        forget(oldest->first);
+    }
+    const size_t width = size_t(m_columns.size());
+    block.cells.assign(size_t(kBlockRows) * width, Cell());
+    block.bytes.clear();
+    block.loaded.assign(width, false);
+    return m_blocks.emplace(blockIndex, std::move(block)).first;
+}
+
+void BlockCache::forget(int blockIndex)
+{
+    m_blocks.erase(blockIndex);
+    if (blockIndex == m_lastBlockIndex) {
+        m_lastBlockIndex = -1;
+        m_lastBlock = nullptr;
+    }
+}
+
+void BlockCache::clear()
+{
+    m_blocks.clear();
+    m_lastBlockIndex = -1;
+    m_lastBlock = nullptr;
+}
+
+const BlockCache::Cell &BlockCache::cell(const std::vector<qint64> &keys, int position,
+                                         int fieldIndex)
 {
     if (m_dataVersion != m_file->dataVersion()) {
         clear();
         m_dataVersion = m_file->dataVersion();
     }
     const int blockIndex = position / kBlockRows;
-    auto it = m_blocks.find(blockIndex);
-    if (it == m_blocks.end()) {
-        if (m_blocks.size() >= kMaxCachedBlocks) {
-            auto oldest = std::min_element(
-                m_blocks.begin(), m_blocks.end(),
-                [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
-            m_blocks.erase(oldest);
-        }
-        loadBlock(keys, blockIndex, m_wholeRecords ? -1 : fieldIndex);
-        it = m_blocks.find(blockIndex);
-    } else if (!it->second.loaded[fieldIndex]) {
-        loadBlock(keys, blockIndex, -1); // a second field is wanted: read whole records
+    if (blockIndex != m_lastBlockIndex) {
+        auto it = m_blocks.find(blockIndex);
+        if (it == m_blocks.end())
+            it = newBlock(blockIndex);
+        m_lastBlockIndex = blockIndex;
+        m_lastBlock = &it->second;
     }
-    Block &block = it->second;
+    Block &block = *m_lastBlock;
+    if (!block.loaded[fieldIndex]) {
+        // A new block reads the field asked for, or whole records where the reader wants
+        // them; a second field of a block reads whole records.
+        const bool fresh =
+            std::find(block.loaded.begin(), block.loaded.end(), true) == block.loaded.end();
+        loadBlock(keys, blockIndex, fresh && !m_wholeRecords ? fieldIndex : -1);
+    }
     block.lastUse = ++m_clock;
-    const Cell &cell =
-        block.cells[size_t(position - blockIndex * kBlockRows) * m_columns.size() + fieldIndex];
+    return block.cells[size_t(position - blockIndex * kBlockRows) * m_columns.size() + fieldIndex];
+}
+
+const char *BlockCache::bytesOf(const Cell &cell) const
+{
+    return m_lastBlock->bytes.data() + cell.offset;
+}
+
+QString BlockCache::text(const std::vector<qint64> &keys, int position, int fieldIndex,
+                         TFieldType type)
+{
+    const Cell &held = cell(keys, position, fieldIndex);
+    // A text field's text as it is held, without the detour through a variant.
+    if (held.type == SQLITE_TEXT && (type == TFieldType::String || type == TFieldType::Memo))
+        return sharedText(fieldIndex, bytesOf(held), held.size);
+    if (held.type == SQLITE_INTEGER && type != TFieldType::Float && type != TFieldType::Currency &&
+        type != TFieldType::Blob) {
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, held.integer).ptr;
+        return sharedText(fieldIndex, digits, int(end - digits));
+    }
+    return TField::textOf(value(keys, position, fieldIndex, type), type);
+}
+
+std::optional<double> BlockCache::number(const std::vector<qint64> &keys, int position,
+                                         int fieldIndex, TFieldType type)
+{
+    const Cell &held = cell(keys, position, fieldIndex);
+    const bool numeric =
+        type != TFieldType::String && type != TFieldType::Memo && type != TFieldType::Blob;
+    if (held.type == SQLITE_NULL)
+        return 0;
+    if (numeric && held.type == SQLITE_INTEGER)
+        return double(held.integer);
+    if (numeric && held.type == SQLITE_FLOAT)
+        return held.real;
+    return TField::numberOf(value(keys, position, fieldIndex, type), type);
+}
+
+QString BlockCache::sharedText(int fieldIndex, const char *bytes, int size)
+{
+    constexpr int kLongest = 40;     // longer texts are rarely repeated
+    constexpr quint32 kTrial = 4096; // lookups before a field's hits are judged
+    if (m_textMemos.empty())
+        m_textMemos.resize(size_t(m_columns.size()));
+    TextMemo &memo = m_textMemos[size_t(fieldIndex)];
+    if (memo.off || size > kLongest)
+        return QString::fromUtf8(bytes, size);
+    // The length and the first and last eight bytes tell pick-list values apart well enough.
+    quint64 head = 0, tail = 0;
+    std::memcpy(&head, bytes, size_t(std::min(size, 8)));
+    if (size > 8)
+        std::memcpy(&tail, bytes + size - 8, 8);
+    const quint64 hash =
+        (head * 0x9e3779b97f4a7c15ull ^ tail * 0xc2b2ae3d27d4eb4full ^ quint64(size)) *
+            0x165667b19e3779f9ull >>
+        32;
+    TextMemo::Entry &entry = memo.entries[hash & (TextMemo::kEntries - 1)];
+    ++memo.lookups;
+    if (entry.bytes.size() == size_t(size) && std::memcmp(entry.bytes.data(), bytes, size) == 0) {
+        ++memo.hits;
+        return entry.text;
+    }
+    entry.bytes.assign(bytes, size_t(size));
+    entry.text = QString::fromUtf8(bytes, size);
+    // A field whose texts hardly repeat (catalogue numbers) is not worth the lookups.
+    if (memo.lookups == kTrial && memo.hits < kTrial / 4) {
+        memo.off = true;
+        QString text = entry.text;
+        std::vector<TextMemo::Entry>().swap(memo.entries);
+        return text;
+    }
+    return entry.text;
+}
+
+QVariant BlockCache::value(const std::vector<qint64> &keys, int position, int fieldIndex,
+                           TFieldType type)
+{
+    const Cell &cell = this->cell(keys, position, fieldIndex);
     switch (cell.type) {
     case SQLITE_INTEGER:
         if (type == TFieldType::Float || type == TFieldType::Currency)
@@ -171,7 +282,7 @@ QVariant BlockCache::value(const std::vector<qint64> &keys, int position, int fi
             return QString::number(cell.real, 'g', 15);
         return cell.real;
     case SQLITE_TEXT: {
-        const char *data = block.bytes.data() + cell.offset;
+        const char *data = bytesOf(cell);
         if (type == TFieldType::Blob)
             return QByteArray(data, cell.size);
         if (type == TFieldType::String || type == TFieldType::Memo)
@@ -182,7 +293,7 @@ QVariant BlockCache::value(const std::vector<qint64> &keys, int position, int fi
         return ok ? QVariant(number) : QVariant();
     }
     case SQLITE_BLOB: {
-        const char *data = block.bytes.data() + cell.offset;
+        const char *data = bytesOf(cell);
         if (type == TFieldType::String || type == TFieldType::Memo)
             return QString::fromUtf8(data, cell.size);
         return QByteArray(data, cell.size);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,12 +28,17 @@ public:
     // Lets go of the file's statements (the cursor closes).
     void detach();
     // Drops the held rows: the cursor's keys changed.
-    void clear() { m_blocks.clear(); }
+    void clear();
     // Reads every column of a block at once, for readers that want each record whole.
     void readWholeRecords() { m_wholeRecords = true; }
 
     // A field's value of the record at `position` of the cursor's `keys`, as its type reads.
     QVariant value(const std::vector<qint64> &keys, int position, int fieldIndex, TFieldType type);
+    // Its text, as TField::textOf writes the value.
+    QString text(const std::vector<qint64> &keys, int position, int fieldIndex, TFieldType type);
+    // Its number, as TField::numberOf reads the value.
+    std::optional<double> number(const std::vector<qint64> &keys, int position, int fieldIndex,
+                                 TFieldType type);
 
 private:
     struct Cell
@@ -60,6 +66,12 @@ private:
         Statement byList;
     };
 
+    // The held cell, its block loaded and made the last one read.
+    const Cell &cell(const std::vector<qint64> &keys, int position, int fieldIndex);
+    const char *bytesOf(const Cell &cell) const; // a text or blob cell of the last block
+    QString sharedText(int fieldIndex, const char *bytes, int size);
+    std::unordered_map<int, Block>::iterator newBlock(int blockIndex);
+    void forget(int blockIndex);
     void loadBlock(const std::vector<qint64> &keys, int blockIndex, int fieldIndex); // -1: all
     Statement &fetchStatement(int fieldIndex, bool byRange);
 
@@ -67,9 +79,27 @@ private:
     QString m_table;
     QStringList m_columns;
     std::unordered_map<int, Block> m_blocks;
+    int m_lastBlockIndex = -1; // the block read last, found without a lookup
+    Block *m_lastBlock = nullptr;
     quint64 m_clock = 0;
     bool m_wholeRecords = false;
     quint64 m_dataVersion = 0;
+    // Texts made by text(), by field: a report reads the same pick-list values over and
+    // over, and a shared text costs a reference count where a new one costs an allocation.
+    struct TextMemo
+    {
+        struct Entry
+        {
+            std::string bytes;
+            QString text;
+        };
+        static constexpr size_t kEntries = 256; // a power of two
+        std::vector<Entry> entries = std::vector<Entry>(kEntries);
+        quint32 lookups = 0;
+        quint32 hits = 0;
+        bool off = false;
+    };
+    std::vector<TextMemo> m_textMemos;
     std::vector<Fetch> m_columnFetches; // one per field, prepared when first needed
     Fetch m_recordFetch;
 };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,6 +100,29 @@ double roundCurrency(double value)
 
 RoundedDigits roundedDigits(double value, int decimals)
 {
+    // Most amounts are far from a half at their last decimal. Below 10^12 in units of that
+    // decimal, the value read to 15 digits lies within 10^-3 units of it, and the product
+    // below within 10^-4, so both round to the same whole number; only near a half do the
+    // 15 digits decide.
+    constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (decimals >= 0 && decimals < int(std::size(kPowersOfTen))) {
+        const double scaled = std::abs(value) * kPowersOfTen[decimals];
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (scaled < 1e12 && std::abs(fraction - 0.5) > 1e-3) {
+            const quint64 units = quint64(whole) + (fraction > 0.5 ? 1 : 0);
+            char buffer[24];
+            const char *end = std::to_chars(buffer, buffer + sizeof buffer, units).ptr;
+            RoundedDigits rounded;
+            const int written = int(end - buffer);
+            if (written <= decimals)
+                rounded.digits.assign(size_t(decimals + 1 - written), '0');
+            rounded.digits.append(buffer, size_t(written));
+            rounded.integerDigits = int(rounded.digits.size()) - decimals;
+            rounded.zero = units == 0;
+            return rounded;
+        }
+    }
     // The digits as the value reads (15 significant), so that the stored 1.005, a hair
     // below 1.005 in binary, rounds up as a reader expects. to_chars writes what printf's
     // "%.14e" writes, several times faster.

@@ -28,22 +28,22 @@ int TRecordList::fieldIndex(const QString &fieldName) const
     return -1;
 }
 
-QVariant TRecordList::value(int row, int fieldIndex)
+bool TRecordList::holds(int row, int fieldIndex) const
 {
-    if (m_file.expired() || row < 0 || row >= count() || fieldIndex < 0 ||
-        fieldIndex >= int(m_types.size()))
-        return {};
-    return m_cache->value(m_keys, row, fieldIndex, m_types[size_t(fieldIndex)]);
+    return !m_file.expired() && row >= 0 && row < count() && fieldIndex >= 0 &&
+           fieldIndex < int(m_types.size());
 }
 
 QString TRecordList::text(int row, int fieldIndex)
 {
-    const QVariant stored = value(row, fieldIndex);
-    return fieldIndex < 0 ? QString() : TField::textOf(stored, m_types[size_t(fieldIndex)]);
+    if (!holds(row, fieldIndex))
+        return {};
+    return m_cache->text(m_keys, row, fieldIndex, m_types[size_t(fieldIndex)]);
 }
 
 double TRecordList::number(int row, int fieldIndex)
 {
-    const QVariant stored = value(row, fieldIndex);
-    return fieldIndex < 0 ? 0 : TField::numberOf(stored, m_types[size_t(fieldIndex)]).value_or(0);
+    if (!holds(row, fieldIndex))
+        return 0;
+    return m_cache->number(m_keys, row, fieldIndex, m_types[size_t(fieldIndex)]).value_or(0);
 }

@@ -36,7 +36,7 @@ private:
     TRecordList(const std::shared_ptr<SqliteFile> &file, const QString &table,
                 const QStringList &columns, std::vector<TFieldType> types,
                 std::vector<qint64> keys);
-    QVariant value(int row, int fieldIndex);
+    bool holds(int row, int fieldIndex) const; // the record and field are there to read
 
     std::weak_ptr<SqliteFile> m_file;
     QStringList m_columns;

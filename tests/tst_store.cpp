@@ -79,11 +79,15 @@ class TestStore : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    std::unique_ptr<TTable> openTable(const TTableDef &def)
+    std::unique_ptr<TTable> openTable(const TTableDef &def, const QString &index = {},
+                                      const QString &filter = {})
     {
         auto table = std::make_unique<TTable>();
         table->setDatabaseName(m_dir->path());
         table->setTableName(def.fileName);
+        table->setIndexName(index);
+        table->setFilter(filter);
+        table->setFiltered(!filter.isEmpty());
         table->Open();
         return table;
     }
@@ -772,13 +776,8 @@ private Q_SLOTS:
                                           u"UPDATE Tmb_Mark SET Ialt = 'ikke' WHERE Num = 8; "
                                           u"DELETE FROM Tmb_Mark WHERE Num % 13 = 0"_s),
                  QString());
-        TTable stamps;
-        stamps.setDatabaseName(m_dir->path());
-        stamps.setTableName(stampDef().fileName);
-        stamps.setIndexName(index);
-        stamps.setFilter(filter);
-        stamps.setFiltered(!filter.isEmpty());
-        stamps.Open();
+        const std::unique_ptr<TTable> table = openTable(stampDef(), index, filter);
+        TTable &stamps = *table;
         const TField *total = stamps.FieldByName(u"Ialt"_s);
         stamps.Next();
         const int at = stamps.RecNo();
@@ -817,11 +816,8 @@ private Q_SLOTS:
                      u"UPDATE Tmb_Mark SET Aarstal = 'ukendt' WHERE Num = 17; "
                      u"UPDATE Tmb_Mark SET Ialt = '2.5' WHERE Num = 18"_s),
                  QString());
-        TTable stamps;
-        stamps.setDatabaseName(m_dir->path());
-        stamps.setTableName(stampDef().fileName);
-        stamps.setIndexName(index);
-        stamps.Open();
+        const std::unique_ptr<TTable> table = openTable(stampDef(), index);
+        TTable &stamps = *table;
         const std::shared_ptr<TRecordList> list = stamps.recordList({});
         QCOMPARE(list->count(), 12000);
         int row = 0;

@@ -308,7 +308,11 @@ int run(int repeat, const QString &folder)
     // copies every picture, a later one links the unchanged ones; beside `cp -r`.
     {
         const QString pictures = writeBenchPictures();
-        const QString into = QDir::current().filePath(u"Sikkerhedskopier"_s);
+        // Backups, copies and the export go to a scratch folder: backups dated ahead, left in
+        // the collection's own folder, would tell a later close that nothing changed.
+        QTemporaryDir scratch;
+        const QString into = scratch.filePath(u"Sikkerhedskopier"_s);
+        const QString cpCopy = scratch.filePath(u"cp-copy"_s);
         QDateTime made = QDateTime::currentDateTime();
         const Timing first = measure(
             1, [&] { Backup::write(u"Data"_s, pictures, into, true, made); },
@@ -317,8 +321,8 @@ int run(int repeat, const QString &folder)
             3, [&] { Backup::write(u"Data"_s, pictures, into, true, made); },
             [&] { made = made.addSecs(60); });
         const Timing copy = measure(1, [&] {
-            QDir().mkpath(u"cp-copy"_s);
-            QProcess::execute(u"cp"_s, {u"-r"_s, u"Data"_s, pictures, u"cp-copy/"_s});
+            QDir().mkpath(cpCopy);
+            QProcess::execute(u"cp"_s, {u"-r"_s, u"Data"_s, pictures, cpCopy + u'/'});
         });
         report("backup, first (copies 1,000 pictures)", first, copy.median, 0, 1000);
         report("backup, later (links unchanged pictures)", later, copy.median, 0, 1000);
@@ -355,7 +359,7 @@ int run(int repeat, const QString &folder)
         dm.FrimAllTable->setIndexName(QString());
         const QLocale danish(QLocale::Danish, QLocale::Denmark);
         const Timing exported = measure(3, [&] {
-            CsvExport::write(*dm.FrimAllTable, columns, u"Oversigt.csv"_s, danish,
+            CsvExport::write(*dm.FrimAllTable, columns, scratch.filePath(u"Oversigt.csv"_s), danish,
                              [](int, int) { return true; });
         });
         const Timing rawRead = measure(3, [&] {

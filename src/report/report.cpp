@@ -92,8 +92,8 @@ const Band *Layout::band(Band::Kind kind) const
 
 Document::Document(Layout layout) : m_layout(std::move(layout)) {}
 
-QString Document::textOf(const Printable &printable, const PlacedPage &placed,
-                         const PlacedBand &band, size_t &data, int page) const
+QString Document::textOf(const Printable &printable, const PlacedBand &band, size_t &data,
+                         int page) const
 {
     switch (printable.kind) {
     case Printable::Kind::Label:
@@ -104,19 +104,19 @@ QString Document::textOf(const Printable &printable, const PlacedPage &placed,
         return u"Side "_s + QString::number(page + 1);
     case Printable::Kind::Field:
     case Printable::Kind::Expression:
-        return data < band.dataCount ? placed.data[band.firstData + data++] : QString();
+        return data < band.data.size() ? band.data[data++] : QString();
     }
     return {};
 }
 
-Document::PlacedPage Document::placedBands(int page) const
+std::vector<Document::PlacedBand> Document::placedBands(int page) const
 {
     if (page < 0 || page >= m_pageCount)
         throw std::out_of_range("the report has no such page");
-    PlacedPage placed;
+    std::vector<PlacedBand> placed;
     double y = m_layout.topMargin;
-    const auto place = [&](int band, size_t firstData = 0, size_t dataCount = 0) {
-        placed.bands.push_back({band, y, firstData, dataCount});
+    const auto place = [&](int band, std::vector<QString> data = {}) {
+        placed.push_back({band, y, std::move(data)});
         y += m_layout.bands[size_t(band)].height;
     };
     if (m_title >= 0 && page == 0)
@@ -127,11 +127,9 @@ Document::PlacedPage Document::placedBands(int page) const
         const int first = page == 0 ? 0 : m_firstPageRows + (page - 1) * m_pageRows;
         const int last =
             std::min(m_records->count(), page == 0 ? m_firstPageRows : first + m_pageRows);
-        std::vector<QString> &data = placed.data;
-        data.reserve(size_t(std::max(0, last - first)) * m_sources.size());
-        placed.bands.reserve(size_t(std::max(0, last - first)) + 3);
         for (int row = first; row < last; ++row) {
-            const size_t firstData = data.size();
+            std::vector<QString> data;
+            data.reserve(m_sources.size());
             for (const DataSource &source : m_sources) {
                 if (source.value < 0) {
                     data.push_back(m_records->text(row, source.field));
@@ -141,7 +139,7 @@ Document::PlacedPage Document::placedBands(int page) const
                 data.push_back(source.format.format(m_records->number(row, source.field) *
                                                     m_records->number(row, source.value)));
             }
-            place(m_detail, firstData, m_sources.size());
+            place(m_detail, std::move(data));
         }
     }
     if (m_footer >= 0) {
@@ -155,12 +153,11 @@ Document::PlacedPage Document::placedBands(int page) const
 std::vector<PlacedText> Document::texts(int page) const
 {
     std::vector<PlacedText> placed;
-    const PlacedPage bands = placedBands(page);
-    for (const PlacedBand &band : bands.bands) {
+    for (const PlacedBand &band : placedBands(page)) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         size_t data = 0;
         for (const Printable &printable : layout.printables) {
-            const QString text = textOf(printable, bands, band, data, page);
+            const QString text = textOf(printable, band, data, page);
             const QRectF box = boxOf(printable, text, m_layout.bandWidth())
                                    .translated(m_layout.leftMargin, band.top);
             placed.push_back({printable.name, text, box});
@@ -172,7 +169,7 @@ std::vector<PlacedText> Document::texts(int page) const
 std::vector<std::pair<QString, QRectF>> Document::bands(int page) const
 {
     std::vector<std::pair<QString, QRectF>> placed;
-    for (const PlacedBand &band : placedBands(page).bands) {
+    for (const PlacedBand &band : placedBands(page)) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         placed.emplace_back(layout.name, QRectF(m_layout.leftMargin, band.top, m_layout.bandWidth(),
                                                 layout.height));
@@ -193,8 +190,7 @@ void Document::paint(int page, QPainter &painter) const
 
     painter.save();
     painter.fillRect(QRectF(0, 0, device->width(), device->height()), Qt::white);
-    const PlacedPage bands = placedBands(page);
-    for (const PlacedBand &band : bands.bands) {
+    for (const PlacedBand &band : placedBands(page)) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         const QRectF bandRect =
             toDevice(QRectF(m_layout.leftMargin, band.top, m_layout.bandWidth(), layout.height));
@@ -205,7 +201,7 @@ void Document::paint(int page, QPainter &painter) const
         }
         size_t data = 0;
         for (const Printable &printable : layout.printables) {
-            const QString text = textOf(printable, bands, band, data, page);
+            const QString text = textOf(printable, band, data, page);
             const QFont font = qtFont(printable.font, printable.font.points * fontScale);
             QRectF box = toDevice(boxOf(printable, text, m_layout.bandWidth())
                                       .translated(m_layout.leftMargin, band.top));

@@ -153,15 +153,9 @@ private:
     friend Document layOut(const Layout &layout, TTable &table);
     struct PlacedBand
     {
-        int band;             // index in the layout
-        double top;           // millimetres from the page's top
-        size_t firstData = 0; // a detail's field and expression texts, in order: where
-        size_t dataCount = 0; // they start among the page's texts, and how many
-    };
-    struct PlacedPage
-    {
-        std::vector<PlacedBand> bands;
-        std::vector<QString> data; // the texts of every detail, one after the other
+        int band;                  // index in the layout
+        double top;                // millimetres from the page's top
+        std::vector<QString> data; // a detail's field and expression texts, in order
     };
     // A field or expression of the detail band: the record list's fields it reads.
     struct DataSource
@@ -171,9 +165,9 @@ private:
         MaskFormat format;
     };
     // The bands of a page, each detail with its record's texts.
-    PlacedPage placedBands(int page) const;
-    QString textOf(const Printable &printable, const PlacedPage &placed, const PlacedBand &band,
-                   size_t &data, int page) const;
+    std::vector<PlacedBand> placedBands(int page) const;
+    QString textOf(const Printable &printable, const PlacedBand &band, size_t &data,
+                   int page) const;
 
     Layout m_layout;
     std::shared_ptr<TRecordList> m_records;

@@ -177,19 +177,16 @@ const BlockCache::Cell &BlockCache::cell(const std::vector<qint64> &keys, int po
     const int blockIndex = position / kBlockRows;
     if (blockIndex != m_lastBlockIndex) {
         auto it = m_blocks.find(blockIndex);
-        if (it == m_blocks.end())
+        if (it == m_blocks.end()) {
             it = newBlock(blockIndex);
+            loadBlock(keys, blockIndex, m_wholeRecords ? -1 : fieldIndex);
+        }
         m_lastBlockIndex = blockIndex;
         m_lastBlock = &it->second;
     }
     Block &block = *m_lastBlock;
-    if (!block.loaded[fieldIndex]) {
-        // A new block reads the field asked for, or whole records where the reader wants
-        // them; a second field of a block reads whole records.
-        const bool fresh =
-            std::find(block.loaded.begin(), block.loaded.end(), true) == block.loaded.end();
-        loadBlock(keys, blockIndex, fresh && !m_wholeRecords ? fieldIndex : -1);
-    }
+    if (!block.loaded[fieldIndex])
+        loadBlock(keys, blockIndex, -1); // a second field is wanted: read whole records
     block.lastUse = ++m_clock;
     return block.cells[size_t(position - blockIndex * kBlockRows) * m_columns.size() + fieldIndex];
 }

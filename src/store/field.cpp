@@ -87,10 +87,6 @@ QString TField::textOf(const QVariant &value, TFieldType type)
     case TFieldType::Blob:
         return QString::fromLatin1(value.toByteArray());
     default:
-        // Whole numbers are written directly: the variant's conversion is several times
-        // slower, which a report of every stamp feels.
-        if (value.typeId() == QMetaType::LongLong)
-            return QString::number(value.toLongLong());
         return value.toString();
     }
 }

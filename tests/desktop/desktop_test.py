@@ -1186,6 +1186,53 @@ def check_import_menu(desktop):
     return f"folder, summary, pictures and report by keyboard; {motif!r} and {rows} rows shown"
 
 
+@check("print-pdf")
+def check_print_pdf(desktop):
+    """Udskrivning on the overview opens the preview; "Gem som PDF..." there, with the
+    suggested name taken by the keyboard, writes the list as an A4 landscape PDF whose text,
+    read back, holds the title, the stamps' columns with their amounts as the mask writes
+    them, the totals and the page number."""
+    problems = []
+    program = desktop.program("print-pdf")
+    with program.table("Tmb_Mark.DB") as db:
+        db.execute("UPDATE Tmb_Mark SET Aarstal = 1905, Ubrugt = 3, VaerdiUbrugt = 1234.5, "
+                   "Stemplet = 0 WHERE Num = 1")
+        db.execute("UPDATE Tmb_Mark SET Aarstal = 1920, Stemplet = 2, VaerdiStemplet = 0.125 "
+                   "WHERE Num = 2")
+    program.start()
+    program.wait_main_window()
+    program.open_page("Oversigt")
+    wait_for("the overview's count", lambda: "fundet" in program.status_text())
+    click(program.find("menu item", "Udskrivning"))
+    save = wait_for("the preview", lambda: next(
+        (node for node in program.find_all("push button", "Gem som PDF...") if showing(node)),
+        None))
+    program.shot("preview")
+    click(save)
+    wait_titled(program, "Gem som PDF", "the save dialog")
+    key("Return")  # the suggested name in the documents folder
+    home = Path(desktop.env["HOME"])
+    pdf = wait_for("the PDF", lambda: next(iter(sorted(home.glob("Albumino *.pdf"))), None),
+                   timeout=30)
+    program.shot("saved")
+    key("Escape")  # closes the preview
+    program.close_by_window_manager()
+
+    info = run("pdfinfo", str(pdf))
+    if not re.search(r"Pages:\s+1\b", info) or "842 x 595" not in info:
+        problems.append(f"pdfinfo reads {info!r}")
+    text = " ".join(run("pdftotext", "-layout", str(pdf), "-").split())
+    run("pdftoppm", "-png", "-r", "60", "-singlefile", str(pdf),
+        str(desktop.shots / f"{program.name}-page"))
+    for part in ("Albumino", "Alle lande", "Katalog Katalognr.", "AFA 1 10",
+                 "Facit 2 20", "1905", "1920", "kr 3,703.50", "kr .00", "kr .25",
+                 "Antal i alt: 2", "Side 1"):
+        if part not in text:
+            problems.append(f"the PDF lacks {part!r}: {text!r}")
+    fail_if(problems)
+    return f"preview, save dialog by keyboard, {pdf.name} read back: 1 A4 landscape page"
+
+
 # --- running ----------------------------------------------------------------------------
 
 def main():

@@ -1,9 +1,9 @@
 #include "collectiongenerator.h"
 
-#include "collation.h"
-#include "collectionschema.h"
-#include "databaseerror.h"
-#include "dm.h"
+#include "data/collectionschema.h"
+#include "data/dm.h"
+#include "store/collation.h"
+#include "store/databaseerror.h"
 
 #include <QDir>
 #include <QFile>

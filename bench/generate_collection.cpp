@@ -1,5 +1,5 @@
 #include "collectiongenerator.h"
-#include "databaseerror.h"
+#include "store/databaseerror.h"
 
 #include <QCoreApplication>
 #include <QDir>

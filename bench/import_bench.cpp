@@ -7,8 +7,8 @@
 // Usage: albumino_import_bench [--stamps N] [--repeat R]
 
 #include "benchsupport.h"
-#include "dm.h"
-#include "paradoximport.h"
+#include "data/dm.h"
+#include "exchange/paradoximport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // Runs on whatever Qt platform is set (offscreen by default).
 
 #include "benchsupport.h"
-#include "jpegimage.h"
+#include "main/jpegimage.h"
 
 #include <QApplication>
 #include <QBuffer>

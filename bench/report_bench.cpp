@@ -6,9 +6,9 @@
 
 #include "benchsupport.h"
 #include "collectiongenerator.h"
-#include "dm.h"
-#include "qrlistform.h"
-#include "reportpreview.h"
+#include "data/dm.h"
+#include "overview/qrlistform.h"
+#include "report/reportpreview.h"
 
 #include <QApplication>
 #include <QDir>

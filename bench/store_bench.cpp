@@ -1,12 +1,12 @@
 // Measures the table engine on a 100,000-stamp collection, side by side with raw SQLite
 // statements on the same files.
 
-#include "backup.h"
 #include "benchsupport.h"
 #include "collectiongenerator.h"
-#include "csvexport.h"
-#include "databaseerror.h"
-#include "dm.h"
+#include "data/dm.h"
+#include "exchange/backup.h"
+#include "exchange/csvexport.h"
+#include "store/databaseerror.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

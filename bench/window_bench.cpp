@@ -6,9 +6,9 @@
 
 #include "benchsupport.h"
 #include "collectiongenerator.h"
-#include "dm.h"
-#include "mainform.h"
-#include "messages.h"
+#include "data/dm.h"
+#include "main/mainform.h"
+#include "messages/messages.h"
 
 #include <sqlite3.h>
 

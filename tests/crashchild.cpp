@@ -11,8 +11,8 @@
 // Usage: albumino_crash_child FOLDER SEED
 
 #include "crashvalues.h"
-#include "databaseerror.h"
-#include "dm.h"
+#include "data/dm.h"
+#include "store/databaseerror.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // the argument "minimized"), prints "first", and prints "front minimized=0|1" each time a
 // later start brings it forward.
 
-#include "pbjustone.h"
+#include "widgets/pbjustone.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -2,8 +2,8 @@
 
 #include "ui_mainform.h"
 
-#include "dm.h"
-#include "mainform.h"
+#include "data/dm.h"
+#include "main/mainform.h"
 #include "messagerecorder.h"
 
 #include <QDir>

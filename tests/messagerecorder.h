@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messages.h"
+#include "messages/messages.h"
 
 #include <QList>
 #include <QStringList>

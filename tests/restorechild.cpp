@@ -5,8 +5,8 @@
 // Usage: albumino_restore_child PROGRAM_FOLDER BACKUP_FOLDER KEEP_INTO
 //        albumino_restore_child PROGRAM_FOLDER OLD_COLLECTION KEEP_INTO --import
 
-#include "backup.h"
-#include "paradoximport.h"
+#include "exchange/backup.h"
+#include "exchange/paradoximport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "aboutbox.h"
-#include "backup.h"
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "defform.h"
+#include "dbcontrols/dbgrid.h"
+#include "dbcontrols/dbnavigator.h"
+#include "exchange/backup.h"
+#include "localization/qlanguagesource.h"
 #include "mainwindowfixture.h"
-#include "messages.h"
-#include "qlanguagesource.h"
+#include "messages/messages.h"
+#include "overview/defform.h"
 #include "ui_aboutwnd.h"
 #include "ui_defform.h"
+#include "widgets/aboutbox.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 // Built with ALBUMINO_CRASH_BENCH this is the long form instead: a main that runs many
 // kills and prints the counts.
 
-#include "collectionschema.h"
 #include "crashvalues.h"
-#include "databaseerror.h"
-#include "dm.h"
+#include "data/collectionschema.h"
+#include "data/dm.h"
+#include "store/databaseerror.h"
 #include "tablefiles.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "collectionschema.h"
-#include "databaseerror.h"
-#include "dm.h"
+#include "data/collectionschema.h"
+#include "data/dm.h"
+#include "store/databaseerror.h"
 #include "tablefiles.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "backup.h"
-#include "csvexport.h"
-#include "dm.h"
+#include "data/dm.h"
+#include "exchange/backup.h"
+#include "exchange/csvexport.h"
 #include "tablefiles.h"
 
 #include <QDir>

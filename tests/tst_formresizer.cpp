@@ -1,5 +1,5 @@
-#include "formresizer.h"
 #include "messagerecorder.h"
+#include "widgets/formresizer.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -2,10 +2,10 @@
 // tests/paradox/make_paradox.py, which encodes text with Python's own codecs and lists every
 // value it wrote in expected.json; the import is compared with that list field by field.
 
-#include "backup.h"
-#include "dm.h"
-#include "paradoximport.h"
-#include "paradoxtable.h"
+#include "data/dm.h"
+#include "exchange/backup.h"
+#include "exchange/paradoximport.h"
+#include "exchange/paradoxtable.h"
 #include "tablefiles.h"
 
 #include <QDir>

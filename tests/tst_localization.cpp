@@ -1,9 +1,9 @@
+#include "localization/qformlocalizer.h"
+#include "localization/qlanguagefile.h"
+#include "localization/qlanguagesource.h"
+#include "localization/windows1252.h"
 #include "mainwindowfixture.h"
-#include "messages.h"
-#include "qformlocalizer.h"
-#include "qlanguagefile.h"
-#include "qlanguagesource.h"
-#include "windows1252.h"
+#include "messages/messages.h"
 
 #include <QAbstractButton>
 #include <QAction>

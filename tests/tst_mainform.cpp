@@ -1,6 +1,6 @@
+#include "localization/qlanguagesource.h"
 #include "mainwindowfixture.h"
-#include "messages.h"
-#include "qlanguagesource.h"
+#include "messages/messages.h"
 
 #include <QAccessible>
 #include <QComboBox>

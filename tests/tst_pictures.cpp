@@ -1,6 +1,6 @@
-#include "jpegimage.h"
+#include "main/jpegimage.h"
 #include "mainwindowfixture.h"
-#include "messages.h"
+#include "messages/messages.h"
 
 #include <QDirIterator>
 #include <QProcess>

@@ -1,10 +1,10 @@
-#include "databaseerror.h"
-#include "dbedit.h"
-#include "dbmemo.h"
+#include "dbcontrols/dbedit.h"
+#include "dbcontrols/dbmemo.h"
+#include "localization/qformlocalizer.h"
+#include "localization/qlanguagefile.h"
 #include "mainwindowfixture.h"
-#include "messages.h"
-#include "qformlocalizer.h"
-#include "qlanguagefile.h"
+#include "messages/messages.h"
+#include "store/databaseerror.h"
 #include "tablefiles.h"
 
 #include <QProcess>

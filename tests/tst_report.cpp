@@ -1,8 +1,8 @@
-#include "dbnavigator.h"
+#include "dbcontrols/dbnavigator.h"
 #include "mainwindowfixture.h"
-#include "qrlistform.h"
-#include "report.h"
-#include "reportpreview.h"
+#include "overview/qrlistform.h"
+#include "report/report.h"
+#include "report/reportpreview.h"
 
 #include <QPainter>
 #include <QPdfWriter>

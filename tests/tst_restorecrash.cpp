@@ -3,9 +3,9 @@
 // the one that was there or the new one, field by field and picture by picture, never a
 // mixture.
 
-#include "backup.h"
-#include "dm.h"
-#include "paradoximport.h"
+#include "data/dm.h"
+#include "exchange/backup.h"
+#include "exchange/paradoximport.h"
 #include "tablefiles.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "databaseerror.h"
-#include "datasource.h"
-#include "numbertext.h"
-#include "ranksort.h"
-#include "recordlist.h"
-#include "table.h"
-#include "tablefile.h"
+#include "store/databaseerror.h"
+#include "store/datasource.h"
+#include "store/numbertext.h"
+#include "store/ranksort.h"
+#include "store/recordlist.h"
+#include "store/table.h"
+#include "store/tablefile.h"
 #include "tablefiles.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "formshaper.h"
-#include "morvane.h"
-#include "pbjustone.h"
-#include "windowpresence.h"
+#include "widgets/formshaper.h"
+#include "widgets/morvane.h"
+#include "widgets/pbjustone.h"
+#include "widgets/windowpresence.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "backup.h"
-#include "dm.h"
-#include "handler.h"
-#include "mainform.h"
-#include "morvane.h"
-#include "paradoximport.h"
-#include "pbjustone.h"
+#include "data/dm.h"
+#include "exchange/backup.h"
+#include "exchange/paradoximport.h"
+#include "main/mainform.h"
+#include "messages/handler.h"
+#include "widgets/morvane.h"
+#include "widgets/pbjustone.h"
 
 #include <QApplication>
 #include <QFont>

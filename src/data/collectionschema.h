@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tablefile.h"
+#include "store/tablefile.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include "dm.h"
 
 #include "collectionschema.h"
-#include "databaseerror.h"
-#include "numbertext.h"
 #include "statustext.h"
-#include "tablefile.h"
+#include "store/databaseerror.h"
+#include "store/numbertext.h"
+#include "store/tablefile.h"
 
 #include <QDir>
 #include <QFileInfo>

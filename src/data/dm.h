@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datasource.h"
-#include "field.h"
-#include "table.h"
+#include "store/datasource.h"
+#include "store/field.h"
+#include "store/table.h"
 
 #include <QObject>
 #include <QString>

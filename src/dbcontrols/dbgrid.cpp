@@ -1,10 +1,10 @@
 #include "dbgrid.h"
 
-#include "databaseerror.h"
-#include "field.h"
-#include "handler.h"
-#include "messages.h"
-#include "table.h"
+#include "messages/handler.h"
+#include "messages/messages.h"
+#include "store/databaseerror.h"
+#include "store/field.h"
+#include "store/table.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "dblookupcombobox.h"
 
-#include "field.h"
-#include "handler.h"
-#include "table.h"
+#include "messages/handler.h"
+#include "store/field.h"
+#include "store/table.h"
 
 #include <QSignalBlocker>
 #include <QWheelEvent>

@@ -1,7 +1,7 @@
 #include "dbmemo.h"
 
-#include "field.h"
-#include "handler.h"
+#include "messages/handler.h"
+#include "store/field.h"
 
 TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent)
 {

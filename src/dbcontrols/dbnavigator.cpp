@@ -1,8 +1,8 @@
 #include "dbnavigator.h"
 
-#include "handler.h"
-#include "messages.h"
-#include "table.h"
+#include "messages/handler.h"
+#include "messages/messages.h"
+#include "store/table.h"
 
 #include <QToolButton>
 

@@ -1,6 +1,6 @@
 #include "dbtext.h"
 
-#include "field.h"
+#include "store/field.h"
 
 TDBText::TDBText(QWidget *parent) : QLabel(parent)
 {

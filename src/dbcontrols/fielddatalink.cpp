@@ -1,7 +1,7 @@
 #include "fielddatalink.h"
 
-#include "field.h"
-#include "table.h"
+#include "store/field.h"
+#include "store/table.h"
 
 #include <QWidget>
 

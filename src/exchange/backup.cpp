@@ -1,7 +1,7 @@
 #include "backup.h"
 
 #include "collectionfiles.h"
-#include "collectionschema.h"
+#include "data/collectionschema.h"
 
 #include <QDir>
 #include <QFile>

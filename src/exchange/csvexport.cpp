@@ -1,7 +1,7 @@
 #include "csvexport.h"
 
-#include "field.h"
-#include "table.h"
+#include "store/field.h"
+#include "store/table.h"
 
 #include <QDir>
 #include <QSaveFile>

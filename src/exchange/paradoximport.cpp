@@ -1,10 +1,10 @@
 #include "paradoximport.h"
 
 #include "collectionfiles.h"
-#include "collectionschema.h"
+#include "data/collectionschema.h"
 #include "paradoxtable.h"
-#include "sqlitefile.h"
-#include "tablefile.h"
+#include "store/sqlitefile.h"
+#include "store/tablefile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,14 +4,14 @@
 
 #include "mainform.h"
 
-#include "backup.h"
-#include "csvexport.h"
-#include "dbgrid.h"
+#include "data/statustext.h"
+#include "dbcontrols/dbgrid.h"
+#include "exchange/backup.h"
+#include "exchange/csvexport.h"
+#include "exchange/paradoximport.h"
 #include "languagetexts.h"
-#include "messages.h"
-#include "paradoximport.h"
-#include "qlanguagesource.h"
-#include "statustext.h"
+#include "localization/qlanguagesource.h"
+#include "messages/messages.h"
 #include "ui_mainform.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "languagetexts.h"
 
-#include "statustext.h"
+#include "data/statustext.h"
 
 using namespace Qt::Literals::StringLiterals;
 

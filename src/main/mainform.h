@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dm.h"
-#include "progress.h"
+#include "data/dm.h"
+#include "exchange/progress.h"
 
 #include <QMainWindow>
 #include <QString>

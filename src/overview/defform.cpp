@@ -2,11 +2,11 @@
 
 #include "ui_defform.h"
 
-#include "dbgrid.h"
-#include "dbnavigator.h"
-#include "dm.h"
-#include "fielddatalink.h"
-#include "table.h"
+#include "data/dm.h"
+#include "dbcontrols/dbgrid.h"
+#include "dbcontrols/dbnavigator.h"
+#include "dbcontrols/fielddatalink.h"
+#include "store/table.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #include "qrlistform.h"
 
-#include "reportpreview.h"
+#include "report/reportpreview.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Report;

@@ -1,9 +1,9 @@
 #include "report.h"
 
-#include "field.h"
-#include "numbertext.h"
-#include "recordlist.h"
-#include "table.h"
+#include "store/field.h"
+#include "store/numbertext.h"
+#include "store/recordlist.h"
+#include "store/table.h"
 
 #include <QCoreApplication>
 #include <QDir>

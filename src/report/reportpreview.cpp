@@ -1,7 +1,7 @@
 #include "reportpreview.h"
 
-#include "handler.h"
-#include "messages.h"
+#include "messages/handler.h"
+#include "messages/messages.h"
 
 #include <QDate>
 #include <QDir>

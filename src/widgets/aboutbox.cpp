@@ -2,8 +2,8 @@
 
 #include "ui_aboutwnd.h"
 
-#include "handler.h"
-#include "messages.h"
+#include "messages/handler.h"
+#include "messages/messages.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 #include "ui_morvane.h"
 
 #include "formshaper.h"
-#include "handler.h"
+#include "messages/handler.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "pbjustone.h"
 
-#include "handler.h"
+#include "messages/handler.h"
 #include "windowpresence.h"
 
 #include <QApplication>

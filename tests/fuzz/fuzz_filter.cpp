@@ -2,8 +2,8 @@
 // parser takes must become a condition that SQLite prepares as the WHERE clause of one read-only
 // SELECT, with as many parameters as values and nothing but columns, operators and parameters.
 
-#include "databaseerror.h"
-#include "filter.h"
+#include "store/databaseerror.h"
+#include "store/filter.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the "FormShape" reader and the region builder. Whatever region a
 // block gives must survive being written out as rectangles and read back.
 
-#include "formshaper.h"
+#include "widgets/formshaper.h"
 
 #include <QBuffer>
 #include <QRegion>

@@ -2,8 +2,8 @@
 // again, and taken as a value and as a comma text. Each round trip must give back what it
 // started from.
 
-#include "qlanguagefile.h"
-#include "windows1252.h"
+#include "localization/qlanguagefile.h"
+#include "localization/windows1252.h"
 
 #include <QSet>
 

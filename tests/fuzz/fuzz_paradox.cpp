@@ -2,7 +2,7 @@
 // following bytes are the table file; the rest is its memo file. A table either reads or is
 // refused with EParadoxError; every value it reads must be of a type the reader promises.
 
-#include "paradoxtable.h"
+#include "exchange/paradoxtable.h"
 
 #include <QDate>
 #include <QDateTime>

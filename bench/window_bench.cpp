@@ -92,10 +92,9 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         {
-            TMainForm window;
             TDM dm;
-            window.setPicturesFolder(QDir::current().filePath(u"Billeder"_s));
-            window.setDataModule(&dm);
+            Collection collection(dm, Folders::inProgramFolder(QDir::currentPath()));
+            TMainForm window(collection);
             window.show();
             waitUntilIdle();
             starts.push_back(timer.nsecsElapsed() / 1e6);
@@ -125,10 +124,9 @@ int main(int argc, char *argv[])
     // The totals, a selection and a save, in one window on the overview page.
     std::vector<double> totals, rawTotals, selections, saves;
     {
-        TMainForm window;
         TDM dm;
-        window.setPicturesFolder(QDir::current().filePath(u"Billeder"_s));
-        window.setDataModule(&dm);
+        Collection collection(dm, Folders::inProgramFolder(QDir::currentPath()));
+        TMainForm window(collection);
         window.show();
         window.ui().PageControl1->setCurrentWidget(window.ui().TabSheet3);
         waitUntilIdle();

@@ -2,6 +2,7 @@
 
 #include "ui_mainform.h"
 
+#include "collection/collection.h"
 #include "data/dm.h"
 #include "main/mainform.h"
 #include "messagerecorder.h"
@@ -71,17 +72,14 @@ protected:
         }
     }
 
+    // The program as it starts in its folder, which is the test's working folder: the data
+    // module and the collection first, then the window, which goes first.
     struct Program
     {
-        TMainForm window;
         TDM dm;
-        Program()
-        {
-            // The test's program folder is the working folder.
-            window.setPicturesFolder(QDir::current().filePath(u"Billeder"_s));
-            window.setDataModule(&dm);
-            window.show();
-        }
+        Collection collection{dm, Folders::inProgramFolder(QDir::currentPath())};
+        TMainForm window{collection};
+        Program() { window.show(); }
     };
 
     // Places a language file that exists but cannot be opened for reading. Root reads

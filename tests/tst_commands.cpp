@@ -445,8 +445,7 @@ private Q_SLOTS:
         QCOMPARE(message.kind, Messages::Request::Kind::Plain);
         const QStringList lines = message.text.split(u"\n\r"_s);
         QCOMPARE(lines.size(), 8);
-        QCOMPARE(lines[2],
-                 QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + u"/Data"_s);
+        QCOMPARE(lines[2], QDir::toNativeSeparators(QDir::currentPath()) + u"/Data"_s);
         QCOMPARE(lines[6], heading);
         if (language == -1)
             QCOMPARE(message.text,

@@ -307,10 +307,13 @@ private Q_SLOTS:
         writePicture(pictureOf(program.dm), {64, 48}, Qt::red);
         choosePage(window, window.ui().TabSheet2);
         writePicture(u"chosen.jpg"_s, {80, 60}, Qt::blue);
+        // The pictures folder may go while the program runs (a drive that was unplugged).
         if (folderMissing)
-            window.setPicturesFolder(QDir::current().filePath(u"Borte"_s));
+            QVERIFY(QDir().rename(u"Billeder"_s, u"Borte"_s));
         m_messages->answers = {QDir::current().filePath(source)};
         window.ui().SpeedButton1->click();
+        if (folderMissing)
+            QVERIFY(QDir().rename(u"Borte"_s, u"Billeder"_s));
         QCOMPARE(m_messages->requests.size(), 2);
         const QString message = m_messages->requests[1].text;
         QVERIFY2(message.contains(source) && message.contains(reason), qPrintable(message));

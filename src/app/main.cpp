@@ -1,12 +1,13 @@
+#include "collection/collection.h"
+#include "collection/folders.h"
 #include "data/dm.h"
-#include "exchange/backup.h"
-#include "exchange/paradoximport.h"
 #include "main/mainform.h"
 #include "messages/handler.h"
 #include "widgets/morvane.h"
 #include "widgets/pbjustone.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QPointer>
 
@@ -23,6 +24,13 @@ int main(int argc, char *argv[])
 
     QApplication::setApplicationName(u"Albumino"_s);
 
+    // The program lives in a folder of its own with its collection, pictures, help pages and
+    // language files; it works there whatever folder it was started from, so that a start
+    // from a terminal elsewhere never makes a second, empty collection beside the real
+    // pictures.
+    const Folders folders = Folders::inProgramFolder(QCoreApplication::applicationDirPath());
+    QDir::setCurrent(folders.program);
+
     // A second start brings the running copy to the front and ends here, before it opens a
     // table or shows a window, so the guard comes before the splash. The main window owns it.
     auto *guard = new TPBJustOne;
@@ -32,25 +40,24 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // On the screen while the main window and the data module are created; it goes when it
+    // On the screen while the data module and the main window are created; it goes when it
     // loses the activation, at the latest when the main window is shown.
     QPointer<TMorvane> splash = new TMorvane;
     splash->ShowAndPaint();
 
-    TMainForm mainForm;
+    // A restore that a crash interrupted is finished or undone before anything reads the
+    // collection, and what an interrupted import built is removed; if that fails the folders
+    // stay as they are for the next start. A first start then makes the collection.
+    runHandler([&] { Collection::prepare(folders); });
+
+    // The data module and the collection's commands are made first and go last: the window
+    // points at them all its life.
+    TDM dm(folders.data);
+    Collection collection(dm, folders);
+    TMainForm mainForm(collection);
     guard->setParent(&mainForm);
     if (splash)
         splash->DestroyWhenShown(&mainForm);
-    TDM dm;
-    // A restore that a crash interrupted is finished or undone before anything reads the
-    // collection, and what an interrupted import built is removed; if that fails the folders
-    // stay as they are for the next start.
-    if (runHandler([&] {
-            Backup::recover(TDM::dataFolderPath(), mainForm.picturesFolder());
-            ParadoxImport::recover(TDM::dataFolderPath());
-        }))
-        runHandler([] { TDM::CreateDataFolderIfMissing(); });
-    mainForm.setDataModule(&dm);
     mainForm.show();
     return application.exec();
 }

@@ -21,11 +21,11 @@ template <typename T> T *named(QObject *owner, const QString &name)
     return object;
 }
 
-TTable *tableOver(QObject *owner, const QString &name, const TTableDef &definition,
-                  bool declareFields = true)
+TTable *tableOver(QObject *owner, const QString &name, const QString &dataFolder,
+                  const TTableDef &definition, bool declareFields = true)
 {
     auto *table = named<TTable>(owner, name);
-    table->setDatabaseName(CollectionSchema::dataFolder());
+    table->setDatabaseName(dataFolder);
     table->setTableName(definition.fileName);
     if (declareFields)
         for (const TFieldDef &field : definition.fields)
@@ -47,73 +47,72 @@ TDataSource *sourceOf(QObject *owner, const QString &name, TTable *table)
 
 } // namespace
 
-TDM::TDM(QObject *parent) : QObject(parent)
+TDM::TDM(const QString &dataFolder, QObject *parent)
+    : QObject(parent), m_dataFolder(dataFolder),
+      LandTable(tableOver(this, u"LandTable"_s, dataFolder, CollectionSchema::countries())),
+      FrimTable(tableOver(this, u"FrimTable"_s, dataFolder, CollectionSchema::stamps())),
+      KataTable(tableOver(this, u"KataTable"_s, dataFolder, CollectionSchema::catalogues())),
+      SerieTable(tableOver(this, u"SerieTable"_s, dataFolder, CollectionSchema::series())),
+      FarveTable(tableOver(this, u"FarveTable"_s, dataFolder, CollectionSchema::colours())),
+      ArtTable(tableOver(this, u"ArtTable"_s, dataFolder, CollectionSchema::kinds())),
+      TypeTable(tableOver(this, u"TypeTable"_s, dataFolder, CollectionSchema::types())),
+      KvalitetTable(tableOver(this, u"KvalitetTable"_s, dataFolder, CollectionSchema::qualities())),
+      // The overview's cursor takes its fields from the file.
+      FrimAllTable(
+          tableOver(this, u"FrimAllTable"_s, dataFolder, CollectionSchema::stamps(), false)),
+      ConfigTable(tableOver(this, u"ConfigTable"_s, dataFolder, CollectionSchema::configuration())),
+      LandSource(sourceOf(this, u"LandSource"_s, LandTable)),
+      FrimSource(sourceOf(this, u"FrimSource"_s, FrimTable)),
+      KataSource(sourceOf(this, u"KataSource"_s, KataTable)),
+      SerieSource(sourceOf(this, u"SerieSource"_s, SerieTable)),
+      FarveSource(sourceOf(this, u"FarveSource"_s, FarveTable)),
+      ArtSource(sourceOf(this, u"ArtSource"_s, ArtTable)),
+      TypeSource(sourceOf(this, u"TypeSource"_s, TypeTable)),
+      KvalitetSource(sourceOf(this, u"KvalitetSource"_s, KvalitetTable)),
+      FrimAllSource(sourceOf(this, u"FrimAllSource"_s, FrimAllTable)),
+      ConfigSource(sourceOf(this, u"ConfigSource"_s, ConfigTable)),
+      FrimTableLand(FrimTable->FieldByName(u"Land"_s)),
+      FrimTableKatalog(FrimTable->FieldByName(u"Katalog"_s)),
+      FrimTableRegNr(FrimTable->FieldByName(u"RegNr"_s)),
+      FrimTableSerie(FrimTable->FieldByName(u"Serie"_s)),
+      FrimTableArt(FrimTable->FieldByName(u"Art"_s)),
+      FrimTableNum(FrimTable->FieldByName(u"Num"_s)),
+      FrimTablePaalydende(FrimTable->FieldByName(u"Paalydende"_s)),
+      FrimTableVaerdiUbrugt(FrimTable->FieldByName(u"VaerdiUbrugt"_s)),
+      FrimTableEkstra(FrimTable->FieldByName(u"Ekstra"_s)),
+      FrimTableKatalognr(FrimTable->FieldByName(u"Katalognr"_s)),
+      FrimTableAnskaffet(FrimTable->FieldByName(u"Anskaffet"_s)),
+      FrimTableUdgivet(FrimTable->FieldByName(u"Udgivet"_s)),
+      FrimTableMotiv(FrimTable->FieldByName(u"Motiv"_s)),
+      FrimTableType(FrimTable->FieldByName(u"Type"_s)),
+      FrimTableFarve(FrimTable->FieldByName(u"Farve"_s)),
+      FrimTableTakning(FrimTable->FieldByName(u"Takning"_s)),
+      FrimTableKvalitet(FrimTable->FieldByName(u"Kvalitet"_s)),
+      FrimTableVandmarke(FrimTable->FieldByName(u"Vandmarke"_s)),
+      FrimTableNotater(FrimTable->FieldByName(u"Notater"_s)),
+      FrimTableBillede(FrimTable->FieldByName(u"Billede"_s)),
+      FrimTableAntal(FrimTable->FieldByName(u"Antal"_s)),
+      FrimTableStempel(FrimTable->FieldByName(u"Stempel"_s)),
+      FrimTableIalt(FrimTable->FieldByName(u"Ialt"_s)),
+      FrimTableAarstal(FrimTable->FieldByName(u"Aarstal"_s)),
+      FrimTableKunstner(FrimTable->FieldByName(u"Kunstner"_s)),
+      FrimTableStemplet(FrimTable->FieldByName(u"Stemplet"_s)),
+      FrimTableUstemplet(FrimTable->FieldByName(u"Ustemplet"_s)),
+      FrimTableUbrugt(FrimTable->FieldByName(u"Ubrugt"_s)),
+      FrimTableVaerdiStemplet(FrimTable->FieldByName(u"VaerdiStemplet"_s)),
+      FrimTableVaerdiUstemplet(FrimTable->FieldByName(u"VaerdiUstemplet"_s)),
+      FrimTableKatalogvardi(FrimTable->FieldByName(u"Katalogvardi"_s)),
+      m_tables{ConfigTable, LandTable, FrimTable, KataTable,     SerieTable,
+               FarveTable,  ArtTable,  TypeTable, KvalitetTable, FrimAllTable}
 {
     setObjectName(u"DM"_s);
-    using namespace CollectionSchema;
-    LandTable = tableOver(this, u"LandTable"_s, countries());
-    LandSource = sourceOf(this, u"LandSource"_s, LandTable);
-    FrimTable = tableOver(this, u"FrimTable"_s, stamps());
-    FrimSource = sourceOf(this, u"FrimSource"_s, FrimTable);
-    KataTable = tableOver(this, u"KataTable"_s, catalogues());
-    KataSource = sourceOf(this, u"KataSource"_s, KataTable);
-    SerieTable = tableOver(this, u"SerieTable"_s, series());
-    SerieSource = sourceOf(this, u"SerieSource"_s, SerieTable);
-    FarveTable = tableOver(this, u"FarveTable"_s, colours());
-    FarveSource = sourceOf(this, u"FarveSource"_s, FarveTable);
-    ArtTable = tableOver(this, u"ArtTable"_s, kinds());
-    TypeTable = tableOver(this, u"TypeTable"_s, types());
-    KvalitetTable = tableOver(this, u"KvalitetTable"_s, qualities());
-    ArtSource = sourceOf(this, u"ArtSource"_s, ArtTable);
-    TypeSource = sourceOf(this, u"TypeSource"_s, TypeTable);
-    KvalitetSource = sourceOf(this, u"KvalitetSource"_s, KvalitetTable);
-
     // The stamps of the current country follow the country list.
     FrimTable->setMasterSource(LandSource);
     FrimTable->setMasterFields(u"Land"_s);
     FrimTable->setIndexFieldNames(u"Land"_s);
 
-    TField **stampFields[] = {&FrimTableLand,
-                              &FrimTableKatalog,
-                              &FrimTableRegNr,
-                              &FrimTableSerie,
-                              &FrimTableArt,
-                              &FrimTableNum,
-                              &FrimTablePaalydende,
-                              &FrimTableVaerdiUbrugt,
-                              &FrimTableEkstra,
-                              &FrimTableKatalognr,
-                              &FrimTableAnskaffet,
-                              &FrimTableUdgivet,
-                              &FrimTableMotiv,
-                              &FrimTableType,
-                              &FrimTableFarve,
-                              &FrimTableTakning,
-                              &FrimTableKvalitet,
-                              &FrimTableVandmarke,
-                              &FrimTableNotater,
-                              &FrimTableBillede,
-                              &FrimTableAntal,
-                              &FrimTableStempel,
-                              &FrimTableIalt,
-                              &FrimTableAarstal,
-                              &FrimTableKunstner,
-                              &FrimTableStemplet,
-                              &FrimTableUstemplet,
-                              &FrimTableUbrugt,
-                              &FrimTableVaerdiStemplet,
-                              &FrimTableVaerdiUstemplet,
-                              &FrimTableKatalogvardi};
-    static_assert(std::size(stampFields) == 31);
-    for (size_t i = 0; i < std::size(stampFields); ++i)
-        *stampFields[i] = FrimTable->Fields().at(i);
-
-    // The overview's cursor takes its fields from the file.
-    FrimAllTable = tableOver(this, u"FrimAllTable"_s, stamps(), false);
-    FrimAllSource = sourceOf(this, u"FrimAllSource"_s, FrimAllTable);
-    ConfigTable = tableOver(this, u"ConfigTable"_s, configuration());
-    ConfigSource = sourceOf(this, u"ConfigSource"_s, ConfigTable);
-
+    // The rules run inside the operations of this module's own tables and sources, which
+    // it owns: the callbacks end with their receiver.
     LandTable->AfterInsert = [this](TTable &) { LandTableAfterInsert(); };
     FrimTable->AfterInsert = [this](TTable &) { FrimTableAfterInsert(); };
     FrimTable->BeforePost = [this](TTable &) { FrimTableBeforePost(); };
@@ -125,10 +124,10 @@ TDM::TDM(QObject *parent) : QObject(parent)
 
 TDM::~TDM()
 {
-    // Detail before master, so that closing the countries does not re-read the stamps.
-    for (TTable *table : {FrimTable, FrimAllTable, LandTable, KataTable, SerieTable, FarveTable,
-                          ArtTable, TypeTable, KvalitetTable, ConfigTable})
-        table->Close();
+    // Details before their masters, so that closing the countries does not re-read the
+    // stamps.
+    for (auto table = m_tables.rbegin(); table != m_tables.rend(); ++table)
+        (*table)->Close();
 }
 
 void TDM::OpenTables()
@@ -136,19 +135,18 @@ void TDM::OpenTables()
     // A collection made by an earlier version gets the orders of this one. A stamp file that
     // cannot be read is reported by its own table's open, in its place among the others.
     try {
-        updateIndexes(dataFolderPath(), CollectionSchema::stamps());
+        updateIndexes(m_dataFolder, CollectionSchema::stamps());
     } catch (const EDatabaseError &) {
     }
-    for (TTable *table : {LandTable, FrimTable, KataTable, SerieTable, FarveTable, ArtTable,
-                          TypeTable, KvalitetTable, FrimAllTable})
-        table->Open();
+    for (TTable *table : m_tables)
+        if (table != ConfigTable)
+            table->Open();
 }
 
 void TDM::CloseTables()
 {
-    for (TTable *table : {FrimAllTable, KvalitetTable, TypeTable, ArtTable, FarveTable, SerieTable,
-                          KataTable, FrimTable, LandTable, ConfigTable})
-        table->Close();
+    for (auto table = m_tables.rbegin(); table != m_tables.rend(); ++table)
+        (*table)->Close();
 }
 
 QString TDM::dataFolderPath()
@@ -182,21 +180,19 @@ bool TDM::CreateDataFolderIfMissing(const QString &folder)
     return true;
 }
 
-QString TDM::editText(const char16_t *editName, const TField &field) const
+QString TDM::shownText(const TField &field) const
 {
-    return m_window ? m_window->editText(QString::fromUtf16(editName)) : field.AsString();
+    return FrimSource->shownText(field.FieldName()).value_or(field.AsString());
 }
 
 void TDM::LandTableAfterInsert()
 {
-    if (m_window)
-        m_window->focusEdit(u"DBEdit1"_s);
+    LandSource->focusControl(u"Land"_s);
 }
 
 void TDM::FrimTableAfterInsert()
 {
-    if (m_window)
-        m_window->focusEdit(u"DBEdit2"_s);
+    FrimSource->focusControl(u"Katalog"_s);
     FrimTableLand->setAsString(LandTable->FieldByName(u"Land"_s)->AsString());
 }
 
@@ -212,13 +208,9 @@ void TDM::computeTotal(TTable &stamps)
 void TDM::FrimTableBeforePost()
 {
     // Decided by what the edits show, not by the stored values.
-    const std::pair<const char16_t *, TField *> countsAndValues[] = {
-        {u"DBEdit18", FrimTableUbrugt},         {u"DBEdit16", FrimTableVaerdiUbrugt},
-        {u"DBEdit21", FrimTableStemplet},       {u"DBEdit22", FrimTableUstemplet},
-        {u"DBEdit23", FrimTableVaerdiStemplet}, {u"DBEdit24", FrimTableVaerdiUstemplet},
-    };
-    for (const auto &[edit, field] : countsAndValues)
-        if (editText(edit, *field).isEmpty())
+    for (TField *field : {FrimTableUbrugt, FrimTableVaerdiUbrugt, FrimTableStemplet,
+                          FrimTableUstemplet, FrimTableVaerdiStemplet, FrimTableVaerdiUstemplet})
+        if (shownText(*field).isEmpty())
             field->setAsString(u"0"_s);
     computeTotal(*FrimTable);
 }
@@ -233,16 +225,16 @@ void TDM::FrimTableAfterPost()
 
     // Values typed on the stamp page join the pick lists, unless the list has them in any
     // letter case.
-    const std::tuple<TField *, TTable *, const char16_t *> lookups[] = {
-        {FrimTableKatalog, KataTable, u"DBEdit2"}, {FrimTableSerie, SerieTable, u"DBEdit6"},
-        {FrimTableFarve, FarveTable, u"DBEdit12"}, {FrimTableArt, ArtTable, u"DBEdit10"},
-        {FrimTableType, TypeTable, u"DBEdit11"},   {FrimTableKvalitet, KvalitetTable, u"DBEdit14"},
+    const std::pair<TField *, TTable *> lookups[] = {
+        {FrimTableKatalog, KataTable}, {FrimTableSerie, SerieTable},
+        {FrimTableFarve, FarveTable},  {FrimTableArt, ArtTable},
+        {FrimTableType, TypeTable},    {FrimTableKvalitet, KvalitetTable},
     };
-    for (const auto &[field, list, edit] : lookups) {
+    for (const auto &[field, list] : lookups) {
         const QString value = field->AsString();
         if (list->Locate(field->FieldName(), value, TLocateOption::CaseInsensitive))
             continue;
-        const QString typed = editText(edit, *field);
+        const QString typed = shownText(*field);
         if (typed.isEmpty())
             continue;
         list->Insert();

@@ -11,6 +11,8 @@ TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
     m_link.onDataChange = [this] { showField(); };
     m_link.onStateChange = [this] { showField(); };
     m_link.onUpdateRecord = [this] { writeField(); };
+    m_link.displayText = [this] { return text(); };
+    m_link.focus = [this] { setFocus(); };
     connect(this, &QLineEdit::textEdited, this, [this] { runHandler([this] { userEdited(); }); });
     showField();
 }

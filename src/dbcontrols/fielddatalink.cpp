@@ -60,6 +60,21 @@ void TFieldDataLink::dataEvent(TDataEvent event, TField *field)
     }
 }
 
+std::optional<QString> TFieldDataLink::shownText(const QString &fieldName) const
+{
+    if (!displayText || m_fieldName.compare(fieldName, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return displayText();
+}
+
+bool TFieldDataLink::takeFocus(const QString &fieldName)
+{
+    if (!focus || m_fieldName.compare(fieldName, Qt::CaseInsensitive) != 0)
+        return false;
+    focus();
+    return true;
+}
+
 void bindDataControls(QWidget *root, QObject *dataModule)
 {
     const QString prefix = dataModule->objectName() + u'.';

@@ -26,9 +26,14 @@ public:
     std::function<void()> onDataChange;
     std::function<void()> onUpdateRecord;
     std::function<void()> onStateChange;
+    // Set by a control that edits its field by typing: the text it shows, and taking focus.
+    std::function<QString()> displayText;
+    std::function<void()> focus;
 
 protected:
     void dataEvent(TDataEvent event, TField *field) override;
+    std::optional<QString> shownText(const QString &fieldName) const override;
+    bool takeFocus(const QString &fieldName) override;
 
 private:
     QString m_fieldName;

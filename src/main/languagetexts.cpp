@@ -50,7 +50,8 @@ const LanguageTexts &languageTexts(int index)
          u"Skal de %1 billeder i %2 også kopieres?"_s, u"Ja"_s, u"Nej"_s,
          u"Importerer samlingen..."_s,
          u"Samlingen er importeret: %1 frimærker, %2 lande, %3 værdier i listerne og %4 billeder."_s,
-         u"\n\r\n\rSamlingen, som den var, er gemt i:\n\r%1"_s}};
+         u"\n\r\n\rSamlingen, som den var, er gemt i:\n\r%1"_s},
+        u"Der er intet frimærke i dette land. Opret et frimærke, før du henter et billede."_s};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -92,7 +93,8 @@ const LanguageTexts &languageTexts(int index)
          u"Import the collection?"_s, u"Import"_s, u"Copy the %1 pictures in %2 as well?"_s,
          u"Yes"_s, u"No"_s, u"Importing the collection..."_s,
          u"The collection has been imported: %1 stamps, %2 countries, %3 values in the lists and %4 pictures."_s,
-         u"\n\r\n\rThe collection as it was has been saved in:\n\r%1"_s}};
+         u"\n\r\n\rThe collection as it was has been saved in:\n\r%1"_s},
+        u"This country has no stamp. Add a stamp before you fetch a picture."_s};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -135,7 +137,8 @@ const LanguageTexts &languageTexts(int index)
          u"Skal de %1 bildene i %2 også kopieres?"_s, u"Ja"_s, u"Nei"_s,
          u"Importerer samlingen..."_s,
          u"Samlingen er importert: %1 frimerker, %2 land, %3 verdier i listene og %4 bilder."_s,
-         u"\n\r\n\rSamlingen slik den var er lagret i:\n\r%1"_s}};
+         u"\n\r\n\rSamlingen slik den var er lagret i:\n\r%1"_s},
+        u"Dette landet har ingen frimerker. Legg til et frimerke før du henter et bilde."_s};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -180,7 +183,8 @@ const LanguageTexts &languageTexts(int index)
          u"Ska de %1 bilderna i %2 också kopieras?"_s, u"Ja"_s, u"Nej"_s,
          u"Importerar samlingen..."_s,
          u"Samlingen har importerats: %1 frimärken, %2 länder, %3 värden i listorna och %4 bilder."_s,
-         u"\n\r\n\rSamlingen som den var har sparats i:\n\r%1"_s}};
+         u"\n\r\n\rSamlingen som den var har sparats i:\n\r%1"_s},
+        u"Det här landet har inga frimärken. Lägg till ett frimärke innan du hämtar en bild."_s};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -227,7 +231,8 @@ const LanguageTexts &languageTexts(int index)
          u"Die Sammlung importieren?"_s, u"Importieren"_s, u"Die %1 Bilder in %2 auch kopieren?"_s,
          u"Ja"_s, u"Nein"_s, u"Die Sammlung wird importiert..."_s,
          u"Die Sammlung wurde importiert: %1 Briefmarken, %2 Länder, %3 Werte in den Listen und %4 Bilder."_s,
-         u"\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%1"_s}};
+         u"\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%1"_s},
+        u"Dieses Land hat keine Briefmarke. Legen Sie eine Briefmarke an, bevor Sie ein Bild holen."_s};
     switch (Language(index)) {
     case Language::English:
         return english;

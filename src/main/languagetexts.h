@@ -93,6 +93,8 @@ struct LanguageTexts
     BackupTexts backup;
     ExportTexts exporting;
     ImportTexts importing;
+    // "Hent" on a country without stamps.
+    QString noStamp;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -1,6 +1,5 @@
 #include "mainform.h"
 
-#include "store/numbertext.h"
 #include "ui_mainform.h"
 
 #include "data/dm.h"
@@ -15,7 +14,6 @@
 #include "messages/messages.h"
 #include "overview/defform.h"
 #include "overview/qrlistform.h"
-#include "picturefile.h"
 #include "widgets/aboutbox.h"
 #include "widgets/formresizer.h"
 #include "widgets/windowpresence.h"
@@ -37,31 +35,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Adds up Ialt of every record from the current one on, each as a currency value, with the
-// bound controls suspended; they are resumed also when an error ends the walk.
-double sumOfTotals(TTable &stamps)
-{
-    // Each total rounded as a currency value, added in the cursor's order; the cursor ends on
-    // the last stamp, as a walk over them would leave it.
-    double sum = 0;
-    for (const double total : stamps.numbersInOrder(stamps.FieldByName(u"Ialt"_s)->Index()))
-        sum += NumberText::roundCurrency(total);
-    stamps.DisableControls();
-    try {
-        stamps.Last();
-    } catch (...) {
-        stamps.EnableControls();
-        throw;
-    }
-    stamps.EnableControls();
-    return sum;
-}
-
-QString formatTotal(double sum)
-{
-    return NumberText::formatGrouped(sum, 2, 8);
-}
-
 // The messages break their lines with LF followed by CR.
 constexpr char16_t kLineBreak[] = u"\n\r";
 
@@ -74,10 +47,9 @@ static void initialiseResources()
     Q_INIT_RESOURCE(mainform);
 }
 
-TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>()),
-      m_languageSource(new TQLanguageSource(this)),
-      m_picturesFolder(QDir(QCoreApplication::applicationDirPath()).filePath(u"Billeder"_s))
+TMainForm::TMainForm(Collection &collection, QWidget *parent)
+    : QMainWindow(parent), m_collection(collection), m_dm(collection.data()),
+      m_ui(std::make_unique<Ui::TMainForm>()), m_languageSource(new TQLanguageSource(this))
 {
     initialiseResources();
     // The program's icon, for this window and every window it opens.
@@ -187,32 +159,18 @@ TMainForm::TMainForm(QWidget *parent)
     m_languageSource->Loaded();
     m_localizer->Loaded();
     FormCreate();
+    // The controls follow the data module's sources from now on, and the rules report to
+    // this window until it goes.
+    m_dm.setRulesWindow(this);
+    bindDataControls(this, &m_dm);
 }
 
 TMainForm::~TMainForm()
 {
+    m_dm.setRulesWindow(nullptr);
     // The localizer goes first, so the source's end does not make it restore the texts of
     // a window being taken apart.
     delete m_localizer;
-}
-
-void TMainForm::setDataModule(TDM *dm)
-{
-    m_dm = dm;
-    dm->setRulesWindow(this);
-    bindDataControls(this, dm);
-}
-
-QString TMainForm::editText(const QString &editName) const
-{
-    const auto *edit = findChild<const QLineEdit *>(editName);
-    return edit ? edit->text() : QString();
-}
-
-void TMainForm::focusEdit(const QString &editName)
-{
-    if (auto *edit = findChild<QLineEdit *>(editName))
-        edit->setFocus();
 }
 
 void TMainForm::setStampCountText(const QString &text)
@@ -254,17 +212,16 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormShow()
 {
-    TDM &dm = *m_dm;
-    dm.ConfigTable->Open();
-    m_restoredOuterSize = QSize(dm.ConfigTable->FieldByName(u"Bredde"_s)->AsInteger(),
-                                dm.ConfigTable->FieldByName(u"Hojde"_s)->AsInteger());
+    TDM &dm = m_dm;
+    const Collection::WindowSettings stored = m_collection.storedWindowSettings();
+    m_restoredOuterSize = stored.outerSize;
     restoreOuterSize();
     // A language that cannot be set is reported and the start goes on with the designed
     // texts. An index that does not exist leaves Danish active, so the next close stores a
     // valid one; a language whose file cannot be read stays the active index, so the
     // collector's choice is kept and tried again at the next start.
     try {
-        m_languageSource->SetActiveLanguage(dm.ConfigTable->FieldByName(u"Sprog"_s)->AsInteger());
+        m_languageSource->SetActiveLanguage(stored.language);
     } catch (const EQLocalError &error) {
         Messages::showError(QString::fromUtf8(error.what()));
     }
@@ -278,41 +235,28 @@ void TMainForm::FormShow()
     m_ui->Sproget->setText(texts.name);
     m_languageMark = languageAction(Language(language));
     m_languageMark->setChecked(true);
-    m_ui->Help1->setStatusTip(
-        QDir(QCoreApplication::applicationDirPath()).filePath(texts.helpPath));
+    m_ui->Help1->setStatusTip(QDir(m_collection.folders().program).filePath(texts.helpPath));
     setWindowTitle(texts.caption);
 }
 
 bool TMainForm::FormClose()
 {
-    if (!m_dm)
-        return true;
-    TDM &dm = *m_dm;
     // If a save fails the window stays open with the record in edit.
-    saveEveryPendingEdit();
+    m_collection.saveEveryPendingEdit();
     // A collection that changed since its last backup gets one; a backup that fails is
     // reported and the window closes all the same.
-    runHandler([this] { makeAutomaticBackup(); });
-    if (!dm.ConfigTable->Active())
-        return true;
-    dm.ConfigTable->Edit();
-    dm.ConfigTable->FieldByName(u"Hojde"_s)->setAsInteger(outerSize().height());
-    dm.ConfigTable->FieldByName(u"Bredde"_s)->setAsInteger(outerSize().width());
-    dm.ConfigTable->FieldByName(u"Sprog"_s)->setAsInteger(m_languageSource->ActiveLanguage());
-    dm.ConfigTable->Post();
-    dm.ConfigTable->Close();
+    runHandler([this] {
+        const BackupTexts &texts = backupTexts();
+        withProgress(texts.working, texts.cancel, [&](const Exchange::Progress &progress) {
+            m_collection.backUpIfChanged(progress);
+        });
+    });
+    // The window's size and language are not worth keeping the program open for: a disk
+    // that cannot take them is reported, and the window closes.
+    runHandler([this] {
+        m_collection.storeWindowSettings({outerSize(), m_languageSource->ActiveLanguage()});
+    });
     return true;
-}
-
-void TMainForm::saveEveryPendingEdit()
-{
-    // A record still being edited in any table is saved, so nothing typed is lost; one that
-    // was inserted and never touched is dropped.
-    TDM &dm = *m_dm;
-    for (TTable *table : {dm.FrimTable, dm.FrimAllTable, dm.LandTable, dm.KataTable, dm.SerieTable,
-                          dm.FarveTable, dm.ArtTable, dm.TypeTable, dm.KvalitetTable})
-        if (table->Active())
-            table->CheckBrowseMode();
 }
 
 void TMainForm::restoreOuterSize()
@@ -353,7 +297,7 @@ void TMainForm::setActivePage(QWidget *page)
 
 void TMainForm::PageControl1Change()
 {
-    TDM &dm = *m_dm;
+    TDM &dm = m_dm;
     const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
     QWidget *page = m_ui->PageControl1->currentWidget();
     if (page == m_ui->TabSheet2) {
@@ -379,15 +323,9 @@ void TMainForm::PageControl1Change()
 
 void TMainForm::DBGrid2DblClick()
 {
-    TDM &dm = *m_dm;
-    // Apostrophes in the name are doubled, so that "Côte d'Ivoire" opens its stamps.
-    QString country = dm.LandTable->FieldByName(u"Land"_s)->AsString();
-    country.replace(u'\'', u"''"_s);
-    dm.FrimTable->setFilter(u"Land = '"_s + country + u'\'');
-    dm.FrimTable->setFiltered(true);
-    dm.FrimTable->First();
+    m_collection.showCountryStamps();
     setActivePage(m_ui->TabSheet2);
-    setStatusText(StatusText::danish(dm.FrimTable->RecordCount()));
+    setStatusText(StatusText::danish(m_dm.FrimTable->RecordCount()));
     Beregn();
 }
 
@@ -510,12 +448,12 @@ void TMainForm::DeutschClick()
 
 void TMainForm::Definitioner1Click()
 {
-    TDefForm::open(m_dm, this);
+    TDefForm::open(&m_dm, this);
 }
 
 void TMainForm::Udskrivning1Click()
 {
-    TDM &dm = *m_dm;
+    TDM &dm = m_dm;
     TQRListForm report;
     // The overview in front, its totals as they stand: nothing is recomputed.
     setActivePage(m_ui->TabSheet3);
@@ -561,7 +499,7 @@ void TMainForm::Dataplacering1Click()
     const QString twoBreaks = QString::fromUtf16(kLineBreak) + QString::fromUtf16(kLineBreak);
     // The program's folder with its separator, then "Data".
     const QString folder =
-        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + u'/') + u"Data"_s;
+        QDir::toNativeSeparators(m_collection.folders().program + u'/') + u"Data"_s;
     Messages::showPlain(texts.dataIntroduction + twoBreaks + folder + twoBreaks +
                         texts.dataImportance + twoBreaks + texts.dataHeading +
                         QString::fromUtf16(kLineBreak) + texts.dataClosing);
@@ -579,14 +517,12 @@ void TMainForm::FormResize()
 QString TMainForm::pictureFileName() const
 {
     // With no current stamp the number reads as nothing and the name is ".jpg".
-    const TTable &stamps = *m_dm->FrimTable;
-    const bool current = stamps.Active() && !stamps.IsEmpty();
-    return (current ? m_dm->FrimTableNum->AsString() : QString()) + u".jpg"_s;
+    return m_collection.currentPictureName().value_or(u".jpg"_s);
 }
 
 void TMainForm::showPicture(const QString &fileName)
 {
-    const QImage image = JpegImage::load(QDir(m_picturesFolder).filePath(fileName));
+    const QImage image = JpegImage::load(m_collection.picturePath(fileName));
     m_ui->Image15->setPixmap(QPixmap::fromImage(image));
     // Full size: the scroll box shows scroll bars when the picture is larger.
     m_ui->Image15->resize(image.size());
@@ -607,16 +543,16 @@ void TMainForm::Billede()
 
 void TMainForm::SpeedButton1Click()
 {
-    TTable &stamps = *m_dm->FrimTable;
-    // A new stamp gets its number, and so its picture's name, by being saved.
-    if (stamps.State() == TDataSetState::Edit || stamps.State() == TDataSetState::Insert)
-        stamps.Post();
+    // A country without stamps has no stamp to give a picture.
+    if (!m_collection.saveStampForPicture()) {
+        Messages::showInformation(languageTexts(m_languageSource->ActiveLanguage()).noStamp);
+        return;
+    }
     const QString chosen =
         Messages::chooseOpenFile(this, u"Hent billede"_s, u"Billeder (*.jpg)|*.jpg"_s);
     if (chosen.isEmpty())
         return;
-    const QString fileName = pictureFileName();
-    PictureFile::copyOver(chosen, QDir(m_picturesFolder).filePath(fileName));
+    const QString fileName = m_collection.fetchPicture(chosen);
     setPictureName(fileName);
     showPicture(fileName);
 }
@@ -641,23 +577,22 @@ void TMainForm::DBNavigator1Click(TNavigateBtn button)
     }
 }
 
+void TMainForm::showTotal(QLabel *label, double sum)
+{
+    showValue(label, Collection::totalText(sum));
+}
+
 void TMainForm::Beregn()
 {
-    TTable &stamps = *m_dm->FrimTable;
-    stamps.First();
-    const double sum = sumOfTotals(stamps);
-    stamps.First();
-    showValue(m_ui->Label31, formatTotal(sum));
-    showValue(m_ui->Label34, formatTotal(sum));
+    const double sum = m_collection.countryTotal();
+    showTotal(m_ui->Label31, sum);
+    showTotal(m_ui->Label34, sum);
 }
 
 void TMainForm::BeregnAll()
 {
     // Leaves the overview on its last stamp.
-    TTable &stamps = *m_dm->FrimAllTable;
-    stamps.First();
-    const double sum = sumOfTotals(stamps);
-    showValue(m_ui->Label31, formatTotal(sum));
+    showTotal(m_ui->Label31, m_collection.overviewTotal());
 }
 
 void TMainForm::clearSelectionLists(const TDBLookupComboBox *except)
@@ -671,17 +606,13 @@ void TMainForm::clearSelectionLists(const TDBLookupComboBox *except)
 
 void TMainForm::selectionChosen(TDBLookupComboBox *list, const QString &fieldName)
 {
-    TDM &dm = *m_dm;
+    TDM &dm = m_dm;
     // "Vis alle" is the only button of its box; a lone exclusive button cannot be unchecked.
     m_ui->RadioButton1->setAutoExclusive(false);
     m_ui->RadioButton1->setChecked(false);
     m_ui->RadioButton1->setAutoExclusive(true);
     clearSelectionLists(list);
-    // Apostrophes are doubled, so that "Children's Day" filters instead of failing.
-    QString value = list->Text();
-    value.replace(u'\'', u"''"_s);
-    dm.FrimAllTable->setFilter(fieldName + u" = '"_s + value + u'\'');
-    dm.FrimAllTable->setFiltered(true);
+    m_collection.selectInOverview(fieldName, list->Text());
     setStatusText(StatusText::danish(dm.FrimAllTable->RecordCount()));
     BeregnAll();
 }
@@ -713,26 +644,25 @@ void TMainForm::DBLookupComboBox10Click()
 
 void TMainForm::RadioButton1Click()
 {
-    TDM &dm = *m_dm;
-    dm.FrimAllTable->setFiltered(false);
+    m_collection.showAllInOverview();
     clearSelectionLists();
-    setStatusText(StatusText::danish(dm.FrimAllTable->RecordCount()));
+    setStatusText(StatusText::danish(m_dm.FrimAllTable->RecordCount()));
     BeregnAll();
 }
 
 void TMainForm::RadioButton2Click()
 {
-    m_dm->FrimAllTable->setIndexName(u"IndexKatalog"_s);
+    m_collection.orderOverview(u"IndexKatalog"_s);
 }
 
 void TMainForm::RadioButton3Click()
 {
-    m_dm->FrimAllTable->setIndexName(u"IndexSerie"_s);
+    m_collection.orderOverview(u"IndexSerie"_s);
 }
 
 void TMainForm::RadioButton4Click()
 {
-    m_dm->FrimAllTable->setIndexName(u"IndexArt"_s);
+    m_collection.orderOverview(u"IndexArt"_s);
 }
 
 bool TMainForm::event(QEvent *event)

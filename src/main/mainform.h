@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collection/collection.h"
 #include "data/dm.h"
 #include "exchange/progress.h"
 
@@ -21,31 +22,28 @@ class TDBLookupComboBox;
 class QAction;
 class QLabel;
 class QRadioButton;
-class QSettings;
 enum class TNavigateBtn;
 enum class Language;
 struct BackupTexts;
 
 // The main window: the country list, the stamp page and the overview, with their menus
-// and the status bar. The data module is given after both exist, as at start-up.
+// and the status bar. Its handlers ask the user and call the collection's commands; the
+// collection and its data module are made before the window and outlive it.
 class TMainForm : public QMainWindow, public TStampRulesWindow
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    explicit TMainForm(Collection &collection, QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // Links the window's data-aware controls to the module's data sources.
-    void setDataModule(TDM *dm);
-    TDM *dataModule() const { return m_dm; }
+    Collection &collection() const { return m_collection; }
+    TDM *dataModule() const { return &m_dm; }
     Ui::TMainForm &ui() const { return *m_ui; }
     TQLanguageSource *QLanguageSource1() const { return m_languageSource; }
     TQFormLocalizer *QFormLocalizer1() const { return m_localizer; }
     TAboutBox *AboutBox1() const { return m_aboutBox; }
     QString statusText() const;
     void setStatusText(const QString &text) override;
-    QString editText(const QString &editName) const override;
-    void focusEdit(const QString &editName) override;
     void setStampCountText(const QString &text) override;
 
     void FormCreate();
@@ -65,9 +63,6 @@ public:
     void SpeedButton1Click();
     void SpeedButton5Click();
     void DBNavigator1Click(TNavigateBtn button);
-    // "Billeder" beside the program file.
-    QString picturesFolder() const { return m_picturesFolder; }
-    void setPicturesFolder(const QString &folder) { m_picturesFolder = folder; }
 
     // The help and information commands; the sender of Help1Click carries the page's path
     // in its hint.
@@ -118,23 +113,21 @@ protected:
 
 private:
     void restoreOuterSize();
-    void saveEveryPendingEdit();
-    // The program's folder: where the pictures folder, the settings and backups are.
-    QString programFolder() const;
-    // The program's own settings beside it (the backup folder chosen last).
-    QSettings settings() const;
-    QString backupFolder() const;
     const BackupTexts &backupTexts() const;
     // The backup folder the user chooses, starting in the one used last; empty if cancelled.
     QString chooseBackupFolder(const QString &title);
-    void makeAutomaticBackup();
-    // The tables open again after a restore, the window as at start-up.
-    // Closes the tables, runs `work` behind a progress bar and opens them again, on the new
-    // collection or on the one that stayed.
+    // Runs long work behind a progress bar, which is gone when this returns; false when the
+    // user cancelled it.
+    bool withProgress(const QString &text, const QString &cancel,
+                      const std::function<void(const Exchange::Progress &)> &work);
+    // Runs `work` on the collection as a whole behind a progress bar; afterwards the window
+    // shows the collection as at start-up, whether the work was done, cancelled or failed.
     void replaceCollection(const QString &text, const QString &cancel,
                            const std::function<void(const Exchange::Progress &)> &work);
-    void reopenCollection();
+    void showCollectionAsAtStart();
+    // The window's size and language as the collection stores them.
     void applyStoredWindowSettings();
+    void showTotal(QLabel *label, double sum);
     // The window with its frame, as the configuration stores it.
     QSize outerSize() const;
     void setActivePage(QWidget *page);
@@ -154,8 +147,9 @@ private:
     void selectionChosen(TDBLookupComboBox *list, const QString &fieldName);
     void clearSelectionLists(const TDBLookupComboBox *except = nullptr);
 
+    Collection &m_collection;
+    TDM &m_dm;
     std::unique_ptr<Ui::TMainForm> m_ui;
-    TDM *m_dm = nullptr;
     TQLanguageSource *m_languageSource;
     TQFormLocalizer *m_localizer;
     TAboutBox *m_aboutBox;
@@ -164,7 +158,6 @@ private:
     QSize m_restoredOuterSize;
     // The language item that carries the check mark; none until the window is first shown.
     QAction *m_languageMark = nullptr;
-    QString m_picturesFolder;
     bool m_shown = false;
     bool m_settingPage = false;
 };

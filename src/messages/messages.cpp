@@ -1,14 +1,18 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -143,6 +147,21 @@ QString chooseSaveFile(QWidget *parent, const QString &title, const QString &sug
     if (hook())
         return hook()(request).toString();
     return QFileDialog::getSaveFileName(parent, title, suggested, dialogFilter(filter));
+}
+
+QString chooseDatedSaveFile(QWidget *parent, const QString &title, QString folder,
+                            const QString &extension, const QString &filter)
+{
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(
+        u"Albumino %1.%2"_s.arg(QDate::currentDate().toString(Qt::ISODate), extension));
+    QString path = chooseSaveFile(parent, title, suggested, filter);
+    if (!path.isEmpty() && !path.endsWith(u'.' + extension, Qt::CaseInsensitive))
+        path += u'.' + extension;
+    return path;
 }
 
 QString chooseFolder(QWidget *parent, const QString &title, const QString &start)

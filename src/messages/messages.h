@@ -63,6 +63,11 @@ QString chooseOpenFile(QWidget *parent, const QString &title, const QString &fil
 // path or empty (the request's text is the title, its filter the suggested path).
 QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested,
                        const QString &filter);
+// The same for a file the program writes for the user: "Albumino <today>.<extension>" in
+// `folder` (the user's documents folder, or home, when empty) is suggested, and the
+// extension is added when the user leaves it out.
+QString chooseDatedSaveFile(QWidget *parent, const QString &title, QString folder,
+                            const QString &extension, const QString &filter);
 // A folder the user chooses, starting in `start`; empty when cancelled (the request's text is
 // the dialog's title, its filter the starting folder).
 QString chooseFolder(QWidget *parent, const QString &title, const QString &start);

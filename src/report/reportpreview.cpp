@@ -143,18 +143,10 @@ void TReportPreview::printWithDialog()
 
 void TReportPreview::saveAsPdf()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    const QString suggested =
-        QDir(folder).filePath(u"Albumino %1.pdf"_s.arg(QDate::currentDate().toString(Qt::ISODate)));
-    QString path =
-        Messages::chooseSaveFile(this, u"Gem som PDF"_s, suggested, u"PDF-filer (*.pdf)|*.pdf"_s);
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        path += u".pdf"_s;
-    m_document.writePdf(path);
+    const QString path = Messages::chooseDatedSaveFile(this, u"Gem som PDF"_s, QString(), u"pdf"_s,
+                                                       u"PDF-filer (*.pdf)|*.pdf"_s);
+    if (!path.isEmpty())
+        m_document.writePdf(path);
 }
 
 TReportPreview *TReportPreview::openPreview()

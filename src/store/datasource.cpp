@@ -108,3 +108,21 @@ void TDataSource::notify(TDataEvent event, TField *field, bool controlsEnabled)
             OnDataChange(*this, field);
     }
 }
+
+std::optional<QString> TDataSource::shownText(const QString &fieldName) const
+{
+    for (const TDataLink *link : m_links)
+        if (std::optional<QString> text = link->shownText(fieldName))
+            return text;
+    return std::nullopt;
+}
+
+bool TDataSource::focusControl(const QString &fieldName)
+{
+    // A link may go while another takes the focus: walk a copy.
+    const std::vector<TDataLink *> links = m_links;
+    for (TDataLink *link : links)
+        if (link->takeFocus(fieldName))
+            return true;
+    return false;
+}

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TDataSource;
@@ -46,6 +48,18 @@ public:
 protected:
     friend class TDataSource;
     virtual void dataEvent(TDataEvent event, TField *field) = 0;
+    // A control that edits one field by typing answers for it: the text it shows, and taking
+    // the keyboard focus. Other links answer nothing.
+    virtual std::optional<QString> shownText(const QString &fieldName) const
+    {
+        Q_UNUSED(fieldName);
+        return std::nullopt;
+    }
+    virtual bool takeFocus(const QString &fieldName)
+    {
+        Q_UNUSED(fieldName);
+        return false;
+    }
 
 private:
     TDataSource *m_source = nullptr;
@@ -63,6 +77,12 @@ public:
     TTable *DataSet() const { return m_dataSet; }
     void setDataSet(TTable *table);
     TDataSetState State() const;
+
+    // The text the control that edits `fieldName` shows, as the user sees or typed it;
+    // nothing when no control edits that field.
+    std::optional<QString> shownText(const QString &fieldName) const;
+    // Gives the keyboard focus to the control that edits `fieldName`; false without one.
+    bool focusControl(const QString &fieldName);
 
     std::function<void(TDataSource &, TField *)> OnDataChange;
     std::function<void(TDataSource &)> OnStateChange;

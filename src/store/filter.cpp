@@ -376,4 +376,11 @@ QString Expression::toSql(const std::function<QString(const QString &)> &columnF
     return writer.write(m_root.get());
 }
 
+QString equals(const QString &fieldName, const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(u'\'', u"''"_s);
+    return fieldName + u" = '"_s + quoted + u'\'';
+}
+
 } // namespace Filter

@@ -39,4 +39,8 @@ private:
     std::unique_ptr<Node> m_root;
 };
 
+// The filter text that keeps the records whose `fieldName` is `value`, with the value's
+// quotes doubled ("Côte d'Ivoire", "Children's Day").
+QString equals(const QString &fieldName, const QString &value);
+
 } // namespace Filter

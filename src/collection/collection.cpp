@@ -1,0 +1,311 @@
+#include "collection.h"
+
+#include "picturefile.h"
+
+#include "data/dm.h"
+#include "store/filter.h"
+#include "store/numbertext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <type_traits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where the folders the user chose last are remembered, in the program's settings file.
+constexpr char16_t kBackupCommand[] = u"Sikkerhedskopi";
+
+QString folderKey(const QString &command)
+{
+    return command + u"/Mappe"_s;
+}
+
+// Automatic backups kept in the backup folder; those made by hand are never removed.
+constexpr int kAutomaticBackupsKept = 10;
+
+} // namespace
+
+Collection::Collection(TDM &dm, Folders folders) : m_dm(dm), m_folders(std::move(folders)) {}
+
+bool Collection::prepare(const Folders &folders)
+{
+    Backup::recover(folders.data, folders.pictures);
+    ParadoxImport::recover(folders.data);
+    return TDM::CreateDataFolderIfMissing(folders.data);
+}
+
+void Collection::saveEveryPendingEdit()
+{
+    // The stamp page first: its rules save a change pending in the overview before they read
+    // it again.
+    if (m_dm.FrimTable->Active())
+        m_dm.FrimTable->CheckBrowseMode();
+    for (TTable *table : m_dm.tables())
+        if (table->Active())
+            table->CheckBrowseMode();
+}
+
+void Collection::showCountryStamps()
+{
+    TTable &stamps = *m_dm.FrimTable;
+    stamps.setFilter(Filter::equals(u"Land"_s, m_dm.LandTable->FieldByName(u"Land"_s)->AsString()));
+    stamps.setFiltered(true);
+    stamps.First();
+}
+
+void Collection::selectInOverview(const QString &fieldName, const QString &value)
+{
+    m_dm.FrimAllTable->setFilter(Filter::equals(fieldName, value));
+    m_dm.FrimAllTable->setFiltered(true);
+}
+
+void Collection::showAllInOverview()
+{
+    m_dm.FrimAllTable->setFiltered(false);
+}
+
+void Collection::orderOverview(const QString &indexName)
+{
+    m_dm.FrimAllTable->setIndexName(indexName);
+}
+
+double Collection::sumOfTotals(TTable &stamps)
+{
+    // Each total rounded as a currency value, added in the cursor's order; the cursor ends on
+    // the last stamp, with the bound controls told once, also when an error ends the walk.
+    double sum = 0;
+    for (const double total : stamps.numbersInOrder(stamps.FieldByName(u"Ialt"_s)->Index()))
+        sum += NumberText::roundCurrency(total);
+    stamps.DisableControls();
+    try {
+        stamps.Last();
+    } catch (...) {
+        stamps.EnableControls();
+        throw;
+    }
+    stamps.EnableControls();
+    return sum;
+}
+
+double Collection::countryTotal()
+{
+    TTable &stamps = *m_dm.FrimTable;
+    stamps.First();
+    const double sum = sumOfTotals(stamps);
+    stamps.First();
+    return sum;
+}
+
+double Collection::overviewTotal()
+{
+    TTable &stamps = *m_dm.FrimAllTable;
+    stamps.First();
+    return sumOfTotals(stamps);
+}
+
+QString Collection::totalText(double sum)
+{
+    return NumberText::formatGrouped(sum, 2, 8);
+}
+
+std::optional<QString> Collection::currentPictureName() const
+{
+    const TTable &stamps = *m_dm.FrimTable;
+    if (!stamps.Active() || stamps.IsEmpty())
+        return std::nullopt;
+    return m_dm.FrimTableNum->AsString() + u".jpg"_s;
+}
+
+QString Collection::picturePath(const QString &fileName) const
+{
+    return QDir(m_folders.pictures).filePath(fileName);
+}
+
+std::optional<QString> Collection::saveStampForPicture()
+{
+    TTable &stamps = *m_dm.FrimTable;
+    // A new stamp gets its number, and so its picture's name, by being saved.
+    if (stamps.State() == TDataSetState::Edit || stamps.State() == TDataSetState::Insert)
+        stamps.Post();
+    return currentPictureName();
+}
+
+QString Collection::fetchPicture(const QString &chosenFile)
+{
+    const std::optional<QString> fileName = saveStampForPicture();
+    if (!fileName)
+        throw ENoCurrentStamp();
+    PictureFile::copyOver(chosenFile, picturePath(*fileName));
+    return *fileName;
+}
+
+Collection::WindowSettings Collection::storedWindowSettings()
+{
+    TTable &configuration = *m_dm.ConfigTable;
+    if (!configuration.Active())
+        configuration.Open();
+    return {QSize(configuration.FieldByName(u"Bredde"_s)->AsInteger(),
+                  configuration.FieldByName(u"Hojde"_s)->AsInteger()),
+            configuration.FieldByName(u"Sprog"_s)->AsInteger()};
+}
+
+void Collection::storeWindowSettings(const WindowSettings &settings)
+{
+    TTable &configuration = *m_dm.ConfigTable;
+    if (!configuration.Active())
+        return;
+    // Whether or not they can be stored, the configuration is closed afterwards, so that a
+    // full or read-only disk never keeps the program from closing.
+    try {
+        configuration.Edit();
+        configuration.FieldByName(u"Hojde"_s)->setAsInteger(settings.outerSize.height());
+        configuration.FieldByName(u"Bredde"_s)->setAsInteger(settings.outerSize.width());
+        configuration.FieldByName(u"Sprog"_s)->setAsInteger(settings.language);
+        configuration.Post();
+    } catch (...) {
+        if (configuration.State() != TDataSetState::Browse)
+            configuration.Cancel();
+        configuration.Close();
+        throw;
+    }
+    configuration.Close();
+}
+
+QString Collection::rememberedFolder(const QString &command, const QString &otherwise) const
+{
+    return QSettings(m_folders.settingsFile, QSettings::IniFormat)
+        .value(folderKey(command), otherwise)
+        .toString();
+}
+
+void Collection::rememberFolder(const QString &command, const QString &folder)
+{
+    QSettings(m_folders.settingsFile, QSettings::IniFormat).setValue(folderKey(command), folder);
+}
+
+QString Collection::backupFolder() const
+{
+    return rememberedFolder(QString::fromUtf16(kBackupCommand), m_folders.backups);
+}
+
+void Collection::rememberBackupFolder(const QString &folder)
+{
+    rememberFolder(QString::fromUtf16(kBackupCommand), folder);
+}
+
+Backup::Info Collection::backUp(const QString &folder, const Exchange::Progress &progress)
+{
+    return Backup::write(m_folders.data, m_folders.pictures, folder, false,
+                         QDateTime::currentDateTime(), progress);
+}
+
+bool Collection::changedSinceLastBackup() const
+{
+    // A table file (the window's size and language aside) or a picture written after the
+    // newest backup.
+    const QList<Backup::Info> backups = Backup::list(backupFolder());
+    if (backups.isEmpty())
+        return true;
+    const QDateTime last = backups.first().made;
+    for (const QString &name : Backup::tableFiles())
+        if (name != u"Config.DB"_s &&
+            QFileInfo(QDir(m_folders.data).filePath(name)).lastModified() > last)
+            return true;
+    for (const QFileInfo &picture : QDir(m_folders.pictures).entryInfoList(QDir::Files))
+        if (picture.lastModified() > last)
+            return true;
+    return false;
+}
+
+bool Collection::backUpIfChanged(const Exchange::Progress &progress)
+{
+    if (!QFileInfo::exists(m_folders.data) || !changedSinceLastBackup())
+        return false;
+    const QString folder = backupFolder();
+    Backup::write(m_folders.data, m_folders.pictures, folder, true, QDateTime::currentDateTime(),
+                  progress);
+    Backup::rotate(folder, kAutomaticBackupsKept);
+    return true;
+}
+
+QList<Backup::Info> Collection::backups(const QString &folder) const
+{
+    return Backup::list(folder);
+}
+
+template <typename Work> auto Collection::withTablesClosed(Work &&work) -> decltype(work())
+{
+    // No file of the collection may be open while it is replaced. The tables open again
+    // whatever happens: on the new collection, or on the one that stayed.
+    m_dm.CloseTables();
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            reopen();
+        } else {
+            auto result = work();
+            reopen();
+            return result;
+        }
+    } catch (...) {
+        reopen();
+        throw;
+    }
+}
+
+void Collection::reopen()
+{
+    // As at start-up: every stamp in the overview, in the order of its key.
+    m_dm.ConfigTable->Open();
+    m_dm.FrimTable->setFiltered(false);
+    m_dm.FrimAllTable->setFiltered(false);
+    m_dm.FrimAllTable->setIndexName(QString());
+    m_dm.OpenTables();
+}
+
+Backup::Restored Collection::restore(const Backup::Info &backup, const QString &keepInto,
+                                     const Exchange::Progress &progress)
+{
+    return withTablesClosed([&] {
+        return Backup::restore(backup.folder, m_folders.data, m_folders.pictures, keepInto,
+                               QDateTime::currentDateTime(), progress);
+    });
+}
+
+ParadoxImport::Found Collection::examineImport(const QString &folder,
+                                               const Exchange::Progress &progress)
+{
+    return ParadoxImport::examine(folder, progress);
+}
+
+Collection::Contents Collection::contents() const
+{
+    return {m_dm.FrimAllTable->RecordCount(), m_dm.LandTable->RecordCount()};
+}
+
+QString Collection::importBackupFolder() const
+{
+    return contents().isEmpty() ? QString() : backupFolder();
+}
+
+ParadoxImport::Imported Collection::import(const ParadoxImport::Found &found, bool withPictures,
+                                           const Exchange::Progress &progress)
+{
+    const QString keepInto = importBackupFolder();
+    return withTablesClosed([&] {
+        return ParadoxImport::import(found, withPictures, m_folders.data, m_folders.pictures,
+                                     keepInto, QDateTime::currentDateTime(), progress);
+    });
+}
+
+int Collection::exportOverview(QList<CsvExport::Column> columns, const QString &path,
+                               const QLocale &locale, const Exchange::Progress &progress)
+{
+    columns.append({u"Num"_s, u"Num"_s});
+    columns.append({u"Notater"_s, u"Notater"_s});
+    return CsvExport::write(*m_dm.FrimAllTable, columns, path, locale, progress);
+}

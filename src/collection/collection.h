@@ -1,0 +1,170 @@
+#pragma once
+// The collection's commands, apart from any window.
+//
+// A window's handler asks the user what to do, calls one command here and shows what it
+// returns; the command does the work on the data module's tables and the collection's files
+// and never shows anything itself. Long work takes an Exchange::Progress, which cancels by
+// returning false (the command then throws Exchange::Cancelled after undoing what it began).
+// Failures are exceptions: EDatabaseError from the tables, Backup::EBackupError,
+// ParadoxImport::EImportError, CsvExport::EExportError and EPictureCopyError from the files.
+//
+// Each kind of change a user makes to the collection as a whole is one command named after
+// it (backUp, restore, import, fetchPicture, storeWindowSettings); the record edits that the
+// data-aware controls make go through the data module's rules.
+
+#include "collection/folders.h"
+#include "exchange/backup.h"
+#include "exchange/csvexport.h"
+#include "exchange/paradoximport.h"
+#include "exchange/progress.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+class TDM;
+class TTable;
+
+class Collection
+{
+public:
+    // The data module must outlive the collection's commands.
+    Collection(TDM &dm, Folders folders);
+    Collection(const Collection &) = delete;
+    Collection &operator=(const Collection &) = delete;
+
+    TDM &data() const { return m_dm; }
+    const Folders &folders() const { return m_folders; }
+
+    // --- before the tables open -----------------------------------------------------------
+
+    // Finishes or undoes a restore that a crash interrupted and removes what an interrupted
+    // import left; then makes the data folder with empty tables on the very first start.
+    // Returns true when the data folder was made now.
+    static bool prepare(const Folders &folders);
+
+    // --- edits ---------------------------------------------------------------------------
+
+    // A record still being edited in any table is saved with its rules, so that nothing typed
+    // is lost; one that was inserted and never touched is dropped. A save that fails throws
+    // and leaves that record in edit.
+    void saveEveryPendingEdit();
+
+    // --- the stamp page and the overview ---------------------------------------------------
+
+    // The stamp page shows the stamps of the current country.
+    void showCountryStamps();
+    // The overview lists the stamps whose `fieldName` is `value`, or all of them again.
+    void selectInOverview(const QString &fieldName, const QString &value);
+    void showAllInOverview();
+    // The overview's order: one of the stamp file's indexes by name, empty for the key.
+    void orderOverview(const QString &indexName);
+
+    // The sum of Ialt over the current country's stamps, each rounded as a currency value;
+    // the stamp page's cursor is back on its first stamp.
+    double countryTotal();
+    // The same over the stamps the overview lists; the overview's cursor ends on its last
+    // stamp, as a walk over them leaves it.
+    double overviewTotal();
+    // A total as the window and the report show it, in the regional settings' form.
+    static QString totalText(double sum);
+
+    // --- pictures --------------------------------------------------------------------------
+
+    // "<Num>.jpg" of the current stamp; nothing when the country has no stamp.
+    std::optional<QString> currentPictureName() const;
+    // The full path of a file in the pictures folder.
+    QString picturePath(const QString &fileName) const;
+    // Saves a stamp being entered, so that it has its number, and returns the current
+    // stamp's picture name as currentPictureName() does.
+    std::optional<QString> saveStampForPicture();
+    // Copies `chosenFile` over the current stamp's picture and returns the picture's file
+    // name. A stamp being entered is saved first, so it has its number. Throws
+    // EPictureCopyError, and ENoCurrentStamp when there is no stamp to give a picture.
+    QString fetchPicture(const QString &chosenFile);
+    class ENoCurrentStamp : public std::runtime_error
+    {
+    public:
+        ENoCurrentStamp() : std::runtime_error("no current stamp") {}
+    };
+
+    // --- the window settings the collection keeps ----------------------------------------
+
+    struct WindowSettings
+    {
+        QSize outerSize; // the window with its frame
+        int language = -1;
+    };
+    // Opens the configuration where needed and reads it.
+    WindowSettings storedWindowSettings();
+    // Stores them and closes the configuration, also when storing fails (then it throws and
+    // the configuration is as it was).
+    void storeWindowSettings(const WindowSettings &settings);
+
+    // --- backups ---------------------------------------------------------------------------
+
+    // The folder the user chose last for backups, or the program's own backup folder.
+    QString backupFolder() const;
+    void rememberBackupFolder(const QString &folder);
+    // A folder the user chose for another kind of file, remembered by the command's name.
+    QString rememberedFolder(const QString &command, const QString &otherwise) const;
+    void rememberFolder(const QString &command, const QString &folder);
+
+    // A backup now, made by hand, into `folder`.
+    Backup::Info backUp(const QString &folder, const Exchange::Progress &progress = {});
+    // True when a table file (the window's settings aside) or a picture changed after the
+    // newest backup in the backup folder, or there is none.
+    bool changedSinceLastBackup() const;
+    // At close: an automatic backup into the backup folder when the collection changed since
+    // the newest one; older automatic backups beyond the newest ten go. False when nothing
+    // needed a backup.
+    bool backUpIfChanged(const Exchange::Progress &progress = {});
+
+    QList<Backup::Info> backups(const QString &folder) const;
+    // Replaces the collection with `backup` after a backup of the collection as it is into
+    // `keepInto`. The tables are closed while it runs and open again afterwards, on the
+    // restored collection or on the one that stayed, with the overview unfiltered in the
+    // order of its key.
+    Backup::Restored restore(const Backup::Info &backup, const QString &keepInto,
+                             const Exchange::Progress &progress = {});
+
+    // --- an older collection ----------------------------------------------------------------
+
+    ParadoxImport::Found examineImport(const QString &folder,
+                                       const Exchange::Progress &progress = {});
+    // What an import would replace: the collection's stamps and countries.
+    struct Contents
+    {
+        int stamps = 0;
+        int countries = 0;
+        bool isEmpty() const { return stamps == 0 && countries == 0; }
+    };
+    Contents contents() const;
+    // Where an import keeps the collection it replaces: the backup folder, or nowhere when
+    // the collection holds nothing.
+    QString importBackupFolder() const;
+    // Replaces the collection with the one `found` describes, as restore() does.
+    ParadoxImport::Imported import(const ParadoxImport::Found &found, bool withPictures,
+                                   const Exchange::Progress &progress = {});
+
+    // --- the overview to a spreadsheet -------------------------------------------------------
+
+    // Writes the stamps the overview lists, in its order, with `columns` and then the number
+    // and the notes, to `path`. Returns the number of stamps written.
+    int exportOverview(QList<CsvExport::Column> columns, const QString &path, const QLocale &locale,
+                       const Exchange::Progress &progress = {});
+
+private:
+    // Closes every table, runs `work` and opens the collection again, whatever happens.
+    template <typename Work> auto withTablesClosed(Work &&work) -> decltype(work());
+    void reopen();
+    double sumOfTotals(TTable &stamps);
+
+    TDM &m_dm;
+    const Folders m_folders;
+};

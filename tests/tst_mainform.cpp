@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -308,6 +310,72 @@ private Q_SLOTS:
         QCOMPARE(window.ui().Label35->text(), u"5"_s);
         QVERIFY(dm.FrimAllTable->Locate(u"Serie"_s, u"Europa 1973"_s));
         QVERIFY(m_messages->requests.isEmpty());
+    }
+
+    void theRulesFollowTheFieldsWhateverTheEditsAreCalled()
+    {
+        // A window whose edits carry other names than today's: the rules read the counts and
+        // the pick-list values through the fields the edits are bound to.
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        TDM &dm = program.dm;
+        for (TDBEdit *edit : window.findChildren<TDBEdit *>())
+            edit->setObjectName(edit->objectName() + u"Omdoebt"_s);
+        choosePage(window, window.ui().TabSheet2);
+        const int copies = dm.FrimTableUbrugt->AsInteger();
+        QVERIFY(copies > 0);
+        TDBEdit *series = window.ui().DBEdit6;
+        series->setFocus();
+        series->selectAll();
+        QTest::keyClicks(series, u"Julemaerker"_s);
+        window.ui().DBNavigator1->BtnClick(TNavigateBtn::Post);
+        QCOMPARE(dm.FrimTable->State(), TDataSetState::Browse);
+        QCOMPARE(dm.FrimTableUbrugt->AsInteger(), copies);
+        QCOMPARE(dm.FrimTableIalt->AsFloat(), copies * 1.25);
+        QVERIFY(dm.SerieTable->Locate(u"Serie"_s, u"Julemaerker"_s));
+        // A new stamp still starts in the catalogue's edit.
+        window.ui().DBNavigator1->BtnClick(TNavigateBtn::Insert);
+        QCOMPARE(window.focusWidget(), window.ui().DBEdit2);
+        window.ui().DBNavigator1->BtnClick(TNavigateBtn::Cancel);
+    }
+
+    void closingWhenTheSettingsCannotBeStored()
+    {
+        // Another program holds the configuration's file past the busy timeout: what the
+        // user typed is saved, the failure to store the window's size is reported, and the
+        // window closes.
+        m_messages->expectErrors();
+        makeCollection(768, 1024, -1);
+        {
+            Program program;
+            TMainForm &window = program.window;
+            window.ui().PageControl1->setCurrentWidget(window.ui().TabSheet2);
+            TDBEdit *motif = window.ui().DBEdit7;
+            motif->setFocus();
+            QTest::keyClicks(motif, u"Fyr"_s);
+            window.resize(QSize(900, 700) - (window.frameGeometry().size() - window.size()));
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open("Data/Config.DB", &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            m_messages->requests.clear();
+            const bool closed = window.close();
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            QVERIFY(closed);
+            // The automatic backup cannot copy the file either; each failure is reported.
+            QCOMPARE(m_messages->requests.size(), 2);
+            for (const Messages::Request &request : m_messages->requests) {
+                QCOMPARE(request.kind, Messages::Request::Kind::Error);
+                QVERIFY2(request.text.contains(u"Config.DB"_s), qPrintable(request.text));
+            }
+            QVERIFY(!program.dm.ConfigTable->Active());
+        }
+        TDM dm;
+        dm.ConfigTable->Open();
+        QCOMPARE(dm.ConfigTable->FieldByName(u"Bredde"_s)->AsInteger(), 1024);
+        dm.OpenTables();
+        QCOMPARE(dm.FrimTableMotiv->AsString(), u"Fyr"_s);
     }
 
     void newRecordsStartInTheirFirstEdit()

@@ -188,6 +188,40 @@ private Q_SLOTS:
         QCOMPARE(program.window.ui().Label24->text(), u".jpg"_s);
     }
 
+    void hentWithoutAStampSaysSoAndWritesNothing_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Dansk") << -1
+                               << u"Der er intet frimærke i dette land. Opret et frimærke, før "
+                                  u"du henter et billede."_s;
+        QTest::newRow("English") << 0
+                                 << u"This country has no stamp. Add a stamp before you fetch a "
+                                    u"picture."_s;
+    }
+
+    void hentWithoutAStampSaysSoAndWritesNothing()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, text);
+        makeCollection(768, 1024, language);
+        Program program;
+        TMainForm &window = program.window;
+        program.dm.LandTable->Append();
+        program.dm.LandTable->FieldByName(u"Land"_s)->setAsString(u"Norge"_s);
+        program.dm.LandTable->Post();
+        window.DBGrid2DblClick();
+        QCOMPARE(program.dm.FrimTable->RecordCount(), 0);
+        writePicture(u"chosen.jpg"_s, {80, 60}, Qt::blue);
+        m_messages->requests.clear();
+        m_messages->answers = {QDir::current().filePath(u"chosen.jpg"_s)};
+        window.ui().SpeedButton1->click();
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::Information);
+        QCOMPARE(m_messages->requests[0].text, text);
+        QCOMPARE(QDir(u"Billeder"_s).entryList(QDir::Files), QStringList{u"Ingen.jpg"_s});
+    }
+
     void sletShowsThePlaceholderUntilTheNextMove()
     {
         makeCollection(768, 1024, -1);

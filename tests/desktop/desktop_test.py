@@ -314,10 +314,13 @@ class Program:
                               "ORDER BY Num").fetchall()
 
     # A run.
-    def start(self):
+    def start(self, started_in=None):
+        """Starts the program in its folder, or from a terminal in another folder."""
         move_pointer(1, 1)  # away from where the window will come
         self.log = open(self.folder / "albumino.log", "ab")
-        self.process = subprocess.Popen(["./albumino"], cwd=self.folder, env=self.desktop.env,
+        command = ["./albumino"] if started_in is None else [str(self.folder / "albumino")]
+        self.process = subprocess.Popen(command, cwd=started_in or self.folder,
+                                        env=self.desktop.env,
                                         stdout=self.log, stderr=subprocess.STDOUT,
                                         start_new_session=True)
         self.window = self._application = None
@@ -732,10 +735,10 @@ def check_status_bar(desktop):
     return f"'Morvane Software' and {count.group(0)!r} stayed through the menus"
 
 
-def data_location_run(desktop):
+def data_location_run(desktop, started_in=None):
     """Funktioner, Dataplacering: the titles and the box's text."""
-    program = desktop.program("data-location")
-    program.start()
+    program = desktop.program("data-location" if started_in is None else "started-elsewhere")
+    program.start(started_in)
     window = program.wait_main_window()
     seen = {"main title": window_title(window), "folder": program.data}
     items = program.open_menu("Funktioner")
@@ -774,6 +777,27 @@ def check_message_breaks(desktop):
         raise CheckFailure(f"the box shows {len(lines)} lines where 8 are meant: "
                            f"{seen['text']!r}")
     return "8 lines, each as meant"
+
+
+@check("started-elsewhere")
+def check_started_elsewhere(desktop):
+    """Started from a terminal in another folder, the program works in its own folder: it
+    opens its own collection, makes nothing where it was started, and Dataplacering names
+    its own data folder."""
+    elsewhere = Path(tempfile.mkdtemp(prefix="albumino-elsewhere-"))
+    try:
+        seen = data_location_run(desktop, started_in=elsewhere)
+        made = sorted(path.name for path in elsewhere.iterdir())
+    finally:
+        shutil.rmtree(elsewhere, ignore_errors=True)
+    problems = []
+    if made:
+        problems.append(f"the start made {made} in the folder it was started from")
+    lines = [line.strip() for line in re.split(r"\r\n|\r|\n", seen["text"])]
+    if str(seen["folder"]) not in lines:
+        problems.append(f"Dataplacering does not name {seen['folder']}: {seen['text']!r}")
+    fail_if(problems)
+    return f"Dataplacering names {seen['folder']}; nothing made where it was started"
 
 
 @check("captions")

@@ -1,0 +1,290 @@
+// The collection's commands without a window: they work in the program's own folders
+// wherever the process was started, and they leave the tables as the windows expect them.
+
+#include "collection/collection.h"
+#include "data/dm.h"
+#include "store/databaseerror.h"
+#include "tablefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Another program that holds a table file's write lock until it goes.
+class LockedFile
+{
+public:
+    explicit LockedFile(const QString &path)
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) == SQLITE_OK)
+            m_locked =
+                sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockedFile()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    LockedFile(const LockedFile &) = delete;
+    LockedFile &operator=(const LockedFile &) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_locked = false;
+};
+
+} // namespace
+
+class TestCollection : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousFolder;
+    Folders m_folders;
+    // The working folder, apart from the program folder as a start from a terminal has it.
+    QString m_elsewhere;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<Collection> m_collection;
+
+    TDM &dm() { return *m_dm; }
+    Collection &collection() { return *m_collection; }
+
+    // "Côte d'Ivoire" with stamps AFA 0..3 and "Danmark" with AFA 0; stamp i has i + 1
+    // unused copies at 1,25. The first stamp's series is "Children's Day", the rest "Europa".
+    void addStamps()
+    {
+        for (const auto &[country, count] :
+             {std::pair{u"Côte d'Ivoire"_s, 4}, std::pair{u"Danmark"_s, 1}}) {
+            dm().LandTable->Append();
+            dm().LandTable->FieldByName(u"Land"_s)->setAsString(country);
+            dm().LandTable->Post();
+            for (int i = 0; i < count; ++i) {
+                dm().FrimTable->Append();
+                dm().FrimTableKatalog->setAsString(u"AFA %1"_s.arg(i));
+                dm().FrimTableSerie->setAsString(i == 0 && count > 1 ? u"Children's Day"_s
+                                                                     : u"Europa"_s);
+                dm().FrimTableUbrugt->setAsInteger(i + 1);
+                dm().FrimTableVaerdiUbrugt->setAsFloat(1.25);
+                dm().FrimTable->Post();
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(m_dir->path()).mkpath(u"Program/Billeder"_s));
+        QVERIFY(QDir(m_dir->path()).mkpath(u"Elsewhere"_s));
+        m_elsewhere = QDir(m_dir->path()).filePath(u"Elsewhere"_s);
+        m_previousFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_elsewhere));
+        m_folders = Folders::inProgramFolder(QDir(m_dir->path()).filePath(u"Program"_s));
+        QVERIFY(Collection::prepare(m_folders));
+        m_dm = std::make_unique<TDM>(m_folders.data);
+        m_collection = std::make_unique<Collection>(*m_dm, m_folders);
+        dm().ConfigTable->Open();
+        dm().OpenTables();
+    }
+
+    void cleanup()
+    {
+        m_collection.reset();
+        m_dm.reset();
+        QDir::setCurrent(m_previousFolder);
+        m_dir.reset();
+    }
+
+    void everyCommandWorksInTheProgramFolder()
+    {
+        addStamps();
+        writeFile(u"chosen.jpg"_s, "a picture");
+        const QString picture =
+            collection().fetchPicture(QDir::current().filePath(u"chosen.jpg"_s));
+        QCOMPARE(picture, dm().FrimTableNum->AsString() + u".jpg"_s);
+        QVERIFY(QFileInfo::exists(QDir(m_folders.pictures).filePath(picture)));
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        QCOMPARE(QFileInfo(backup.folder).absolutePath(), m_folders.backups);
+        QCOMPARE(backup.stamps, 5);
+        collection().storeWindowSettings({QSize(900, 700), 2});
+        QCOMPARE(collection().storedWindowSettings().outerSize, QSize(900, 700));
+        collection().rememberBackupFolder(QDir::current().filePath(u"Kopier"_s));
+        QVERIFY(QFileInfo::exists(m_folders.settingsFile));
+        // The folder the process was started in gets only what the user put there.
+        QCOMPARE(entriesOf(QDir::currentPath()), QStringList{u"chosen.jpg"_s});
+        QCOMPARE(entriesOf(m_folders.program),
+                 QStringList({u"Albumino.ini"_s, u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
+    }
+
+    void aStamplessCountryGetsNoPicture()
+    {
+        dm().LandTable->Append();
+        dm().LandTable->FieldByName(u"Land"_s)->setAsString(u"Norge"_s);
+        dm().LandTable->Post();
+        writeFile(u"chosen.jpg"_s, "a picture");
+        QVERIFY(!collection().saveStampForPicture());
+        QVERIFY_THROWS_EXCEPTION(Collection::ENoCurrentStamp,
+                                 collection().fetchPicture(u"chosen.jpg"_s));
+        QCOMPARE(entriesOf(m_folders.pictures), QStringList());
+    }
+
+    void selectionsTakeQuotesAndTotalsFollowThem_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("total");
+        QTest::newRow("a country with an apostrophe")
+            << u"Land"_s << u"Côte d'Ivoire"_s << 4 << (1 + 2 + 3 + 4) * 1.25;
+        QTest::newRow("a series with an apostrophe")
+            << u"Serie"_s << u"Children's Day"_s << 1 << 1.25;
+        QTest::newRow("a series of both countries") << u"Serie"_s << u"Europa"_s << 4 << 12.5;
+        QTest::newRow("nothing chosen") << QString() << QString() << 5 << 13.75;
+    }
+
+    void selectionsTakeQuotesAndTotalsFollowThem()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, count);
+        QFETCH(double, total);
+        addStamps();
+        if (field.isEmpty())
+            collection().showAllInOverview();
+        else
+            collection().selectInOverview(field, value);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), count);
+        QCOMPARE(collection().overviewTotal(), total);
+        // The total leaves the overview on its last stamp.
+        QCOMPARE(dm().FrimAllTable->RecNo(), count);
+    }
+
+    void theStampPageShowsTheCurrentCountry()
+    {
+        addStamps();
+        QVERIFY(dm().LandTable->Locate(u"Land"_s, u"Côte d'Ivoire"_s));
+        collection().showCountryStamps();
+        QCOMPARE(dm().FrimTable->RecordCount(), 4);
+        QCOMPARE(collection().countryTotal(), 12.5);
+        QCOMPARE(dm().FrimTable->RecNo(), 1);
+    }
+
+    void changesSinceTheLastBackup_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("backedUp");
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("a stamp saved") << u"stamp"_s << true;
+        QTest::newRow("the window's size") << u"window"_s << false;
+        QTest::newRow("a picture") << u"picture"_s << true;
+        QTest::newRow("no backup yet") << u"first"_s << true;
+    }
+
+    void changesSinceTheLastBackup()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, backedUp);
+        addStamps();
+        if (change != u"first"_s)
+            QVERIFY(collection().backUpIfChanged());
+        // File times have a second's resolution on some file systems.
+        QTest::qWait(1100);
+        if (change == u"stamp"_s) {
+            dm().FrimTable->Edit();
+            dm().FrimTableMotiv->setAsString(u"Fyrtårn"_s);
+            dm().FrimTable->Post();
+        } else if (change == u"window"_s) {
+            collection().storeWindowSettings({QSize(800, 600), 1});
+        } else if (change == u"picture"_s) {
+            writeFile(QDir(m_folders.pictures).filePath(u"1.jpg"_s), "a picture");
+        }
+        QCOMPARE(collection().changedSinceLastBackup(), backedUp);
+        const qsizetype before = Backup::list(m_folders.backups).size();
+        QCOMPARE(collection().backUpIfChanged(), backedUp);
+        QCOMPARE(Backup::list(m_folders.backups).size(), before + (backedUp ? 1 : 0));
+    }
+
+    void aRestoreOpensTheCollectionAgainWhateverHappens_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("restored") << u"restored"_s;
+        QTest::newRow("cancelled") << u"cancelled"_s;
+        QTest::newRow("failed") << u"failed"_s;
+    }
+
+    void aRestoreOpensTheCollectionAgainWhateverHappens()
+    {
+        QFETCH(QString, how);
+        addStamps();
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        dm().FrimTable->Append();
+        dm().FrimTableKatalog->setAsString(u"AFA 9"_s);
+        dm().FrimTable->Post();
+        collection().selectInOverview(u"Serie"_s, u"Europa"_s);
+        collection().orderOverview(u"IndexKatalog"_s);
+        Backup::Info restoring = backup;
+        if (how == u"failed"_s)
+            restoring.folder = QDir(m_folders.program).filePath(u"Borte"_s);
+        const Exchange::Progress cancel = [](int, int) { return false; };
+        const auto restore = [&] {
+            collection().restore(restoring, collection().backupFolder(),
+                                 how == u"cancelled"_s ? cancel : Exchange::Progress());
+        };
+        if (how == u"restored"_s)
+            restore();
+        else if (how == u"cancelled"_s)
+            QVERIFY_THROWS_EXCEPTION(Exchange::Cancelled, restore());
+        else
+            QVERIFY_THROWS_EXCEPTION(std::exception, restore());
+        for (TTable *table : dm().tables())
+            QVERIFY2(table->Active(), qPrintable(table->objectName()));
+        QVERIFY(!dm().FrimAllTable->Filtered());
+        QCOMPARE(dm().FrimAllTable->IndexName(), QString());
+        QCOMPARE(dm().FrimAllTable->RecordCount(), how == u"restored"_s ? 5 : 6);
+    }
+
+    void aConfigurationThatCannotBeWrittenIsLeftClosed()
+    {
+        // Another program holds the configuration's file: storing fails and says so, and the
+        // configuration is closed and unchanged, so the program can close all the same.
+        const QString file = QDir(m_folders.data).filePath(u"Config.DB"_s);
+        {
+            LockedFile lock(file);
+            QVERIFY(lock.locked());
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                     collection().storeWindowSettings({QSize(640, 480), 3}));
+            QVERIFY(!dm().ConfigTable->Active());
+        }
+        QCOMPARE(collection().storedWindowSettings().language, -1);
+        QCOMPARE(TableFiles::contents(file).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCollection)
+
+#include "tst_collection.moc"

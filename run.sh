@@ -7,7 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-albumino_install_missing
 
 demo=false
 if [ "${1:-}" = "--demo" ]; then
@@ -15,8 +14,11 @@ if [ "${1:-}" = "--demo" ]; then
     shift
 fi
 if $demo; then
+    # The demo's pictures are made with ImageMagick; the program itself needs none of it.
+    albumino_install_missing imagemagick
     program_folder="${ALBUMINO_DEMO_HOME:-$HOME/Albumino-demo}"
 else
+    albumino_install_missing
     program_folder="${ALBUMINO_HOME:-$HOME/Albumino}"
 fi
 build_folder="build-release"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-albumino_install_missing
+albumino_install_missing "${albumino_test_packages[@]}"
 
 # Unformatted code fails the run before anything is built.
 scripts/check-format.sh

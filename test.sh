@@ -6,8 +6,9 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 albumino_install_missing "${albumino_test_packages[@]}"
 
-# Unformatted code fails the run before anything is built.
+# Unformatted code, and what the static analyser finds, fail the run before anything is built.
 scripts/check-format.sh
+scripts/check-static.sh
 
 build_folder="build-test"
 cmake -S . -B "$build_folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -10,11 +10,11 @@ albumino_packages=(
     fonts-dejavu-core fonts-liberation
 )
 
-# What only ./test.sh needs on top: the format check, the sqlite3 shell and ImageMagick the
-# suites call, the Paradox reader the fixtures are checked with, and the desktop checks'
-# display, window manager, input, accessibility bus and PDF reader.
+# What only ./test.sh needs on top: the format check and the static analyser, the sqlite3
+# shell and ImageMagick the suites call, the Paradox reader the fixtures are checked with, and
+# the desktop checks' display, window manager, input, accessibility bus and PDF reader.
 albumino_test_packages=(
-    clang-format-14 sqlite3 imagemagick pxlib-dev
+    clang-format-14 cppcheck sqlite3 imagemagick pxlib-dev
     xvfb xauth xdotool x11-utils openbox wmctrl poppler-utils
     desktop-file-utils appstream
     dbus at-spi2-core python3-pyatspi

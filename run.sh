@@ -24,8 +24,10 @@ fi
 build_folder="build-release"
 
 # The collection generator lives with the benchmarks; only its target is built.
+# Warnings are not errors here: a newer compiler's new warning must not stop a collector's
+# build.
 cmake -S . -B "$build_folder" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DALBUMINO_TESTS=OFF -DALBUMINO_BENCH=ON >/dev/null
+    -DALBUMINO_TESTS=OFF -DALBUMINO_BENCH=ON -DALBUMINO_WERROR=OFF >/dev/null
 targets=(albumino)
 $demo && targets+=(albumino_generate)
 cmake --build "$build_folder" --parallel --target "${targets[@]}"

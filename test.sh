@@ -12,6 +12,6 @@ scripts/check-static.sh
 
 build_folder="build-test"
 cmake -S . -B "$build_folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DALBUMINO_SANITIZE=ON -DALBUMINO_TESTS=ON >/dev/null
+    -DALBUMINO_SANITIZE=ON -DALBUMINO_TESTS=ON -DALBUMINO_WERROR=ON >/dev/null
 cmake --build "$build_folder" --parallel
 ctest --test-dir "$build_folder" --output-on-failure --timeout 600 "$@"

@@ -7,7 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-albumino_install_missing
 
 demo=false
 if [ "${1:-}" = "--demo" ]; then
@@ -15,15 +14,20 @@ if [ "${1:-}" = "--demo" ]; then
     shift
 fi
 if $demo; then
+    # The demo's pictures are made with ImageMagick; the program itself needs none of it.
+    albumino_install_missing imagemagick
     program_folder="${ALBUMINO_DEMO_HOME:-$HOME/Albumino-demo}"
 else
+    albumino_install_missing
     program_folder="${ALBUMINO_HOME:-$HOME/Albumino}"
 fi
 build_folder="build-release"
 
 # The collection generator lives with the benchmarks; only its target is built.
+# Warnings are not errors here: a newer compiler's new warning must not stop a collector's
+# build.
 cmake -S . -B "$build_folder" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DALBUMINO_TESTS=OFF -DALBUMINO_BENCH=ON >/dev/null
+    -DALBUMINO_TESTS=OFF -DALBUMINO_BENCH=ON -DALBUMINO_WERROR=OFF >/dev/null
 targets=(albumino)
 $demo && targets+=(albumino_generate)
 cmake --build "$build_folder" --parallel --target "${targets[@]}"

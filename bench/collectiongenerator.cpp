@@ -483,11 +483,14 @@ public:
     double unit() { return m_engine() / 4294967296.0; }
     bool chance(double p) { return unit() < p; }
     // Earlier entries of a list are the common ones.
-    template <typename T, size_t N> const char *common(T (&list)[N], double skew = 2.0)
+    template <size_t N> const char *common(const char *const (&list)[N], double skew = 2.0)
     {
         return list[std::min(N - 1, size_t(double(N) * std::pow(unit(), skew)))];
     }
-    template <typename T, size_t N> const char *any(T (&list)[N]) { return list[below(int(N))]; }
+    template <size_t N> const char *any(const char *const (&list)[N])
+    {
+        return list[below(int(N))];
+    }
 
 private:
     std::mt19937 m_engine;

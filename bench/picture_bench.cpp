@@ -123,6 +123,7 @@ int main(int argc, char *argv[])
         label->resize(image.size());
         waitUntilIdle();
         shows.push_back(timer.nsecsElapsed() / 1e6);
+        // cppcheck-suppress knownConditionTrueFalse ; the event filter counts while idling
         if (counter.paints == paintsBefore)
             std::printf("  (the picture was not painted)\n");
     }

@@ -1,20 +1,30 @@
 # Shared by run.sh and test.sh: installs the Debian packages that are missing. Quiet when
 # everything is there already.
 
+# What building the program (and the collection generator of --demo) and running it need:
+# ./run.sh installs these alone. The fonts are the ones the program puts in place of the
+# Windows fonts its windows name.
 albumino_packages=(
-    cmake ninja-build g++ make pkg-config clang-format-14
-    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev sqlite3
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev
     fonts-dejavu-core fonts-liberation
-    xvfb xauth xdotool x11-utils openbox wmctrl imagemagick poppler-utils
-    desktop-file-utils appstream
-    dbus at-spi2-core python3-pyatspi
-    pxlib-dev
 )
 
+# What only ./test.sh needs on top: the format check and the static analyser, the sqlite3
+# shell and ImageMagick the suites call, the Paradox reader the fixtures are checked with, and
+# the desktop checks' display, window manager, input, accessibility bus and PDF reader.
+albumino_test_packages=(
+    clang-format-14 cppcheck sqlite3 imagemagick pxlib-dev
+    xvfb xauth xdotool x11-utils openbox wmctrl poppler-utils
+    desktop-file-utils appstream
+    dbus at-spi2-core python3-pyatspi
+)
+
+# Installs whatever is missing of albumino_packages and of the packages given as arguments.
 albumino_install_missing() {
     local missing=()
     local package
-    for package in "${albumino_packages[@]}"; do
+    for package in "${albumino_packages[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$package")
         fi

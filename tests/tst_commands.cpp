@@ -441,6 +441,7 @@ private Q_SLOTS:
         m_messages->requests.clear();
         program.window.ui().Dataplacering1->trigger();
         QCOMPARE(m_messages->requests.size(), 1);
+        // cppcheck-suppress containerOutOfBounds ; the message hook has filled it since clear()
         const Messages::Request &message = m_messages->requests[0];
         QCOMPARE(message.kind, Messages::Request::Kind::Plain);
         const QStringList lines = message.text.split(u"\n\r"_s);
@@ -470,6 +471,7 @@ private Q_SLOTS:
         m_messages->requests.clear();
         program.window.ui().Omskrmstrrelser1->trigger();
         QCOMPARE(m_messages->requests.size(), 1);
+        // cppcheck-suppress containerOutOfBounds ; the message hook has filled it since clear()
         const Messages::Request &message = m_messages->requests[0];
         QCOMPARE(message.kind, Messages::Request::Kind::Information);
         QCOMPARE(message.caption, u"Information"_s);
@@ -492,8 +494,10 @@ private Q_SLOTS:
         m_messages->requests.clear();
         program.window.ui().Help1->trigger();
         QCOMPARE(m_messages->requests.size(), 1);
-        QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::OpenDocument);
-        QCOMPARE(m_messages->requests[0].text, danish);
+        // cppcheck-suppress containerOutOfBounds ; the message hook has filled it since clear()
+        const Messages::Request &message = m_messages->requests[0];
+        QCOMPARE(message.kind, Messages::Request::Kind::OpenDocument);
+        QCOMPARE(message.text, danish);
         // Any other sender does nothing.
         program.window.Help1Click(&program.window);
         QCOMPARE(m_messages->requests.size(), 1);

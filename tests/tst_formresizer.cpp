@@ -518,15 +518,19 @@ private Q_SLOTS:
         try {
             switch (construction) {
             case 0:
+                // cppcheck-suppress unusedScopedObject ; the constructor is to throw
                 TFormResizer{nullptr};
                 break;
             case 1:
+                // cppcheck-suppress unusedScopedObject ; the constructor is to throw
                 TFormResizer{&plain};
                 break;
             case 2:
+                // cppcheck-suppress unusedScopedObject ; the constructor is to throw
                 TSingleResizer{nullptr, &window, false, 8, 48};
                 break;
             default:
+                // cppcheck-suppress unusedScopedObject ; the constructor is to throw
                 TSingleResizer{control, nullptr, false, 8, 48};
             }
             QFAIL("constructed");

@@ -716,6 +716,7 @@ private Q_SLOTS:
         // As a click does: the menu checks the item, then runs the command.
         ui.Deutsch->trigger();
         QCOMPARE(m_messages->requests.size(), 1);
+        // cppcheck-suppress containerOutOfBounds ; the message hook has filled it since clear()
         QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::Error);
         for (QAction *item : {ui.Dansk, ui.English, ui.Svensk, ui.Norsk, ui.Deutsch})
             QCOMPARE(item->isChecked(), item == ui.Dansk);
@@ -795,6 +796,7 @@ private Q_SLOTS:
             m_messages->requests.clear();
             QVERIFY(!window.close());
             QCOMPARE(m_messages->requests.size(), 1);
+            // cppcheck-suppress containerOutOfBounds ; the message hook has filled it since clear()
             QVERIFY(m_messages->requests[0].text.contains(u"Aarstal"_s));
             QCOMPARE(program.dm.FrimTable->State(), TDataSetState::Edit);
             year->selectAll();

@@ -134,6 +134,7 @@ private Q_SLOTS:
         m_messages->requests.clear();
         window.ui().DBNavigator1->BtnClick(TNavigateBtn::Post);
         QCOMPARE(m_messages->requests.size(), 1);
+        // cppcheck-suppress containerOutOfBounds ; the message hook has filled it since clear()
         QVERIFY2(m_messages->requests[0].text.contains(u"Tmb_Mark.DB"_s) &&
                      m_messages->requests[0].text.contains(u"locked"_s),
                  qPrintable(m_messages->requests[0].text));

@@ -23,7 +23,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void showField() override;
+    void showField() final;
     void writeField();
     void userEdited();
 

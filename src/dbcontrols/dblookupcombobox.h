@@ -49,7 +49,7 @@ protected:
 
 private:
     void reloadList();
-    void showField() override;
+    void showField() final;
     void userChose(int index);
 
     TFieldDataLink m_list;

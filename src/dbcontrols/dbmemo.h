@@ -23,7 +23,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void showField() override;
+    void showField() final;
     void writeField();
 
     bool m_modified = false;

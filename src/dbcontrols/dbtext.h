@@ -18,7 +18,7 @@ public:
     void setAutoSize(bool autoSize);
 
 private:
-    void showField() override;
+    void showField() final;
 
     bool m_autoSize = false;
 };

@@ -127,9 +127,11 @@ TQCustomLanguageSource::TQCustomLanguageSource(QObject *parent)
 
 TQCustomLanguageSource::~TQCustomLanguageSource()
 {
-    // The attached localizers hear of it through the destroyed signal.
+    // The attached localizers hear of it through the destroyed signal. A derived source is
+    // gone by now, and its language with it (TQLanguageSource's file goes with its member),
+    // so only this class's CloseLanguage can run here.
     if (m_activeLanguage >= 0)
-        CloseLanguage();
+        TQCustomLanguageSource::CloseLanguage();
 }
 
 void TQCustomLanguageSource::checkIndex(int index) const

@@ -33,7 +33,7 @@ class TAboutWnd : public QDialog
 {
     Q_OBJECT
 public:
-    TAboutWnd(const TAboutBox &box, QWidget *parent = nullptr);
+    explicit TAboutWnd(const TAboutBox &box, QWidget *parent = nullptr);
     ~TAboutWnd() override;
 
     Ui::TAboutWnd &ui() const { return *m_ui; }

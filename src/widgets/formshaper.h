@@ -29,6 +29,7 @@ public:
 
     bool Active() const { return m_active; }
     virtual void SetActive(bool active);
+    // cppcheck-suppress CastIntegerToAddressAtReturn ; a QPointer, read as its pointer
     QWidget *ControlToShape() const { return m_controlToShape; }
     virtual void SetControlToShape(QWidget *control);
 

@@ -77,6 +77,7 @@ void TMorvane::ShowAndPaint()
     // A window system that never shows the splash must not hold up the start.
     QTimer::singleShot(1000, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
+    // cppcheck-suppress knownConditionTrueFalse ; the loop may have deleted the window
     if (self)
         m_waitingForPaint = nullptr;
 }

@@ -82,7 +82,7 @@ void TPBJustOne::check()
     // at once the later one finds the earlier. A lock left by a crashed copy is stale at
     // once; one that cannot be taken leaves the check unordered.
     QLockFile lock(QDir(meetingFolder()).filePath(meetingName(m_title) + u".lock"_s));
-    lock.tryLock(kWaitMs);
+    static_cast<void>(lock.tryLock(kWaitMs));
 
     QLocalSocket other;
     other.connectToServer(name);

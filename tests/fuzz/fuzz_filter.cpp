@@ -233,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         // Writing again gives the same condition and appends the same values.
         std::vector<QVariant> again = parameters;
+        // cppcheck-suppress knownConditionTrueFalse ; that it holds is what is checked
         check(expression.toSql(columnFor, context, again) == condition);
         check(again.size() == 2 * parameters.size());
     } catch (const EFilterError &error) {

@@ -93,8 +93,8 @@ int main(int argc, char *argv[])
         timer.start();
         {
             TDM dm;
-            Collection collection(dm, Folders::inProgramFolder(QDir::currentPath()));
-            TMainForm window(collection);
+            Collection commands(dm, Folders::inProgramFolder(QDir::currentPath()));
+            TMainForm window(commands);
             window.show();
             waitUntilIdle();
             starts.push_back(timer.nsecsElapsed() / 1e6);
@@ -125,8 +125,8 @@ int main(int argc, char *argv[])
     std::vector<double> totals, rawTotals, selections, saves;
     {
         TDM dm;
-        Collection collection(dm, Folders::inProgramFolder(QDir::currentPath()));
-        TMainForm window(collection);
+        Collection commands(dm, Folders::inProgramFolder(QDir::currentPath()));
+        TMainForm window(commands);
         window.show();
         window.ui().PageControl1->setCurrentWidget(window.ui().TabSheet3);
         waitUntilIdle();

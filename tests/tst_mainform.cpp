@@ -365,6 +365,7 @@ private Q_SLOTS:
             QVERIFY(closed);
             // The automatic backup cannot copy the file either; each failure is reported.
             QCOMPARE(m_messages->requests.size(), 2);
+            // cppcheck-suppress knownEmptyContainer ; the message hook has filled it since clear()
             for (const Messages::Request &request : m_messages->requests) {
                 QCOMPARE(request.kind, Messages::Request::Kind::Error);
                 QVERIFY2(request.text.contains(u"Config.DB"_s), qPrintable(request.text));

@@ -29,7 +29,7 @@ struct BackupTexts;
 // The main window: the country list, the stamp page and the overview, with their menus
 // and the status bar. Its handlers ask the user and call the collection's commands; the
 // collection and its data module are made before the window and outlive it.
-class TMainForm : public QMainWindow, public TStampRulesWindow
+class TMainForm final : public QMainWindow, public TStampRulesWindow
 {
     Q_OBJECT
 public:

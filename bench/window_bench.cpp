@@ -160,10 +160,11 @@ int main(int argc, char *argv[])
     // backup, and after a saved change, which makes the close write an automatic backup.
     const QString pictures = writeBenchPictures();
     const auto timeClose = [&](bool change, int run) {
-        TMainForm window;
+        Folders folders = Folders::inProgramFolder(QDir::currentPath());
+        folders.pictures = pictures;
         TDM dm;
-        window.setPicturesFolder(pictures);
-        window.setDataModule(&dm);
+        Collection commands(dm, folders);
+        TMainForm window(commands);
         window.show();
         waitUntilIdle();
         if (change) {

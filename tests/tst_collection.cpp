@@ -211,7 +211,7 @@ private Q_SLOTS:
         QFETCH(bool, backedUp);
         addStamps();
         if (change != u"first"_s)
-            QVERIFY(collection().backUpIfChanged());
+            QVERIFY(collection().backUpAutomatically().automatic);
         // File times have a second's resolution on some file systems.
         QTest::qWait(1100);
         if (change == u"stamp"_s) {
@@ -224,9 +224,6 @@ private Q_SLOTS:
             writeFile(QDir(m_folders.pictures).filePath(u"1.jpg"_s), "a picture");
         }
         QCOMPARE(collection().changedSinceLastBackup(), backedUp);
-        const qsizetype before = Backup::list(m_folders.backups).size();
-        QCOMPARE(collection().backUpIfChanged(), backedUp);
-        QCOMPARE(Backup::list(m_folders.backups).size(), before + (backedUp ? 1 : 0));
     }
 
     void aRestoreOpensTheCollectionAgainWhateverHappens_data()

@@ -205,6 +205,8 @@ Backup::Info Collection::backUp(const QString &folder, const Exchange::Progress 
 
 bool Collection::changedSinceLastBackup() const
 {
+    if (!QFileInfo::exists(m_folders.data))
+        return false;
     // A table file (the window's size and language aside) or a picture written after the
     // newest backup.
     const QList<Backup::Info> backups = Backup::list(backupFolder());
@@ -221,15 +223,13 @@ bool Collection::changedSinceLastBackup() const
     return false;
 }
 
-bool Collection::backUpIfChanged(const Exchange::Progress &progress)
+Backup::Info Collection::backUpAutomatically(const Exchange::Progress &progress)
 {
-    if (!QFileInfo::exists(m_folders.data) || !changedSinceLastBackup())
-        return false;
     const QString folder = backupFolder();
-    Backup::write(m_folders.data, m_folders.pictures, folder, true, QDateTime::currentDateTime(),
-                  progress);
+    const Backup::Info made = Backup::write(m_folders.data, m_folders.pictures, folder, true,
+                                            QDateTime::currentDateTime(), progress);
     Backup::rotate(folder, kAutomaticBackupsKept);
-    return true;
+    return made;
 }
 
 QList<Backup::Info> Collection::backups(const QString &folder) const

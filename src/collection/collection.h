@@ -118,12 +118,11 @@ public:
     // A backup now, made by hand, into `folder`.
     Backup::Info backUp(const QString &folder, const Exchange::Progress &progress = {});
     // True when a table file (the window's settings aside) or a picture changed after the
-    // newest backup in the backup folder, or there is none.
+    // newest backup in the backup folder, or there is none; false without a collection.
     bool changedSinceLastBackup() const;
-    // At close: an automatic backup into the backup folder when the collection changed since
-    // the newest one; older automatic backups beyond the newest ten go. False when nothing
-    // needed a backup.
-    bool backUpIfChanged(const Exchange::Progress &progress = {});
+    // At close, when the collection changed since the newest backup: an automatic backup
+    // into the backup folder; older automatic backups beyond the newest ten go.
+    Backup::Info backUpAutomatically(const Exchange::Progress &progress = {});
 
     QList<Backup::Info> backups(const QString &folder) const;
     // Replaces the collection with `backup` after a backup of the collection as it is into

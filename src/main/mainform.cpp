@@ -246,9 +246,11 @@ bool TMainForm::FormClose()
     // A collection that changed since its last backup gets one; a backup that fails is
     // reported and the window closes all the same.
     runHandler([this] {
+        if (!m_collection.changedSinceLastBackup())
+            return;
         const BackupTexts &texts = backupTexts();
         withProgress(texts.working, texts.cancel, [&](const Exchange::Progress &progress) {
-            m_collection.backUpIfChanged(progress);
+            m_collection.backUpAutomatically(progress);
         });
     });
     // The window's size and language are not worth keeping the program open for: a disk

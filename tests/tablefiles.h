@@ -102,4 +102,41 @@ inline bool damage(const QString &path, const QString &how)
     return false;
 }
 
+// Holds a file's exclusive lock, as another program in the middle of writing it does: no
+// connection reads or writes the file until it is released.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+    }
+    ~ExclusiveLock()
+    {
+        release();
+        sqlite3_close(m_db);
+    }
+    ExclusiveLock(const ExclusiveLock &) = delete;
+    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+
+    // The error text, empty when the lock is held.
+    QString take()
+    {
+        if (sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_held = true;
+        return {};
+    }
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
+
 } // namespace TableFiles

@@ -3,6 +3,7 @@
 #include "store/numbertext.h"
 #include "store/ranksort.h"
 #include "store/recordlist.h"
+#include "store/sqlitefile.h"
 #include "store/table.h"
 #include "store/tablefile.h"
 #include "tablefiles.h"
@@ -1162,6 +1163,88 @@ private Q_SLOTS:
         stamps->CheckBrowseMode();
         QCOMPARE(stamps->State(), TDataSetState::Browse);
         QCOMPARE(stamps->RecordCount(), 1);
+    }
+
+    // A save is committed before the cursor reads the file again to put the record in its
+    // place. When that read fails (another program takes the file's lock in between), the
+    // save is reported as made, the cursor browses with the saved record current, and
+    // nothing is saved twice.
+    void aFailureAfterTheCommitLeavesTheCursorBrowsing_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("insert") << true << QString();
+        QTest::newRow("insert in catalogue order") << true << u"IndexKatalog"_s;
+        QTest::newRow("edit") << false << QString();
+        QTest::newRow("edit in catalogue order") << false << u"IndexKatalog"_s;
+    }
+    void aFailureAfterTheCommitLeavesTheCursorBrowsing()
+    {
+        QFETCH(bool, inserting);
+        QFETCH(QString, index);
+        const QString path = QDir(m_dir->path()).filePath(stampDef().fileName);
+        auto stamps = openTable(stampDef(), index);
+        for (const QString &katalog : {u"AFA 3"_s, u"AFA 1"_s, u"AFA 2"_s})
+            addStamp(*stamps, u"Danmark"_s, katalog);
+
+        // The first statement after the commit finds the file locked by another program.
+        struct Interloper
+        {
+            TableFiles::ExclusiveLock lock;
+            bool committed = false;
+            std::optional<QString> lockError;
+        } interloper{TableFiles::ExclusiveLock(path), false, std::nullopt};
+        const std::shared_ptr<SqliteFile> file = SqliteFile::open(path, stampDef().fileName);
+        sqlite3_busy_timeout(file->handle(), 50);
+        sqlite3_trace_v2(
+            file->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *, void *sql) {
+                auto &other = *static_cast<Interloper *>(context);
+                if (other.committed && !other.lockError)
+                    other.lockError = other.lock.take();
+                else if (qstrcmp(static_cast<const char *>(sql), "COMMIT") == 0)
+                    other.committed = true;
+                return 0;
+            },
+            &interloper);
+
+        stamps->First();
+        if (inserting)
+            stamps->Append();
+        else
+            stamps->Edit();
+        stamps->FieldByName(u"Katalog"_s)->setAsString(u"AFA 0"_s);
+        QString reported;
+        try {
+            stamps->Post();
+        } catch (const EDatabaseError &error) {
+            reported = error.message();
+        }
+        sqlite3_trace_v2(file->handle(), 0, nullptr, nullptr);
+        QCOMPARE(interloper.lockError, std::optional<QString>(QString()));
+        QCOMPARE(stamps->State(), TDataSetState::Browse);
+        QVERIFY(!stamps->Modified());
+        QVERIFY2(reported.contains(u"locked"_s) && reported.contains(u"saved"_s),
+                 qPrintable(reported));
+        interloper.lock.release();
+
+        QCOMPARE(stamps->FieldByName(u"Katalog"_s)->AsString(), u"AFA 0"_s);
+        stamps->Post(); // nothing is left to save
+        QCOMPARE(TableFiles::contents(path).filter(u"AFA 0"_s).size(), 1);
+        QCOMPARE(TableFiles::contents(path).size(), inserting ? 4 : 3);
+        // Every record once, and the cursor goes on saving.
+        auto fresh = openTable(stampDef(), index);
+        QStringList shown = column(*stamps, u"Num"_s);
+        shown.sort();
+        QStringList held = column(*fresh, u"Num"_s);
+        held.sort();
+        QCOMPARE(shown, held);
+        stamps->Last();
+        stamps->Edit();
+        stamps->FieldByName(u"Katalog"_s)->setAsString(u"AFA 9"_s);
+        stamps->Post();
+        QCOMPARE(TableFiles::contents(path).filter(u"AFA 9"_s).size(), 1);
+        QCOMPARE(TableFiles::contents(path).size(), inserting ? 4 : 3);
     }
 
     void keyViolationKeepsTheInsert()

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -102,12 +103,21 @@ void SqliteFile::removeListener(RecordChangeListener *listener)
 void SqliteFile::announce(qint64 key, bool deleted, const RecordChangeListener *from)
 {
     // A listener may close (and leave) or open cursors while it is told: walk a copy and
-    // skip those that left meanwhile.
+    // skip those that left meanwhile. One that fails does not keep the others from hearing.
     const std::vector<RecordChangeListener *> listeners = m_listeners;
+    std::exception_ptr failure;
     for (RecordChangeListener *listener : listeners)
         if (listener != from &&
-            std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
-            listener->recordChanged(key, deleted);
+            std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) {
+            try {
+                listener->recordChanged(key, deleted);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void SqliteFile::announceWrite()

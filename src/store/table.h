@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -178,6 +179,9 @@ private:
     // Puts a record that was added, changed or deleted where this cursor's master link,
     // filter and order have it (or takes it out), keeping the current record current.
     void placeRecord(qint64 key, bool deleted);
+    // After a committed post or delete, with the cursor settled: tells the views and the
+    // other cursors, then reports the first failure since the commit.
+    void finishWrite(qint64 key, bool deleted, std::exception_ptr failure);
     void otherCursorChanged(qint64 key, bool deleted);
     bool applyPendingChanges();
     int positionOf(qint64 key) const;

@@ -1,3 +1,4 @@
+#include "store/backgrounderrors.h"
 #include "store/databaseerror.h"
 #include "store/datasource.h"
 #include "store/numbertext.h"
@@ -12,11 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -743,6 +747,69 @@ private Q_SLOTS:
         auto fresh = openTable(stampDef());
         QCOMPARE(all->RecordCount(), fresh->RecordCount());
         QCOMPARE(column(*all, u"Num"_s), column(*fresh, u"Num"_s));
+    }
+
+    // The rest of a large table's keys are read in the event loop, where no caller waits: a
+    // damaged page there is reported through the background error handler (logged without
+    // one), and the cursor goes on with the keys it read until it reads them all again.
+    void aDamagedPageBeyondTheFirstKeysIsReported_data()
+    {
+        QTest::addColumn<bool>("handler");
+        QTest::newRow("to the handler") << true;
+        QTest::newRow("to the log") << false;
+    }
+    void aDamagedPageBeyondTheFirstKeysIsReported()
+    {
+        QFETCH(bool, handler);
+        const QString file = QDir(m_dir->path()).filePath(stampDef().fileName);
+        QCOMPARE(TableFiles::runSql(file, u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT "
+                                          u"x + 1 FROM n WHERE x < 10000) INSERT INTO Tmb_Mark "
+                                          u"(Land, Katalog, Notater) SELECT 'Danmark', 'AFA ' || "
+                                          u"x, 'Note ' || x FROM n"_s),
+                 QString());
+        QVERIFY(TableFiles::damage(file, u"page Note 7000"_s));
+        QStringList reported;
+        if (handler)
+            Store::setBackgroundErrorHandler([&](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const EDatabaseError &databaseError) {
+                    reported.append(databaseError.message());
+                }
+            });
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Tmb_Mark.DB: .*damaged"_s));
+        const auto noHandler = qScopeGuard([] { Store::setBackgroundErrorHandler({}); });
+
+        auto stamps = openTable(stampDef());
+        QCOMPARE(stamps->RecordCount(), 10000);
+        RecordingLink link;
+        TDataSource source;
+        source.setDataSet(stamps.get());
+        link.setDataSource(&source);
+        QTRY_VERIFY(stamps->RecordCount() < 10000);
+        QCOMPARE(reported.size(), handler ? 1 : 0);
+        if (handler)
+            QVERIFY2(reported.first().contains(u"Tmb_Mark.DB"_s) &&
+                         reported.first().contains(u"damaged"_s),
+                     qPrintable(reported.first()));
+        QVERIFY(std::count(link.events.begin(), link.events.end(), TDataEvent::DataSetChanged));
+
+        // The keys read stay, once each; the records around the damage may not read.
+        const int count = stamps->RecordCount();
+        QVERIFY(count >= 4096 && count < 10000);
+        QCOMPARE(stamps->FieldByName(u"Num"_s)->AsInteger(), 1);
+        QCOMPARE(stamps->MoveBy(20000), count - 1);
+        QVERIFY(stamps->Eof());
+        stamps->Last();
+        QCOMPARE(stamps->RecNo(), count);
+        QCOMPARE(stamps->RecordCount(), count);
+        stamps->setRecNo(4000);
+        QCOMPARE(stamps->FieldByName(u"Num"_s)->AsInteger(), 4000);
+        stamps->Close();
+        stamps->Open();
+        QCOMPARE(stamps->RecordCount(), 10000);
+        stamps->Close();
     }
 
     // A number field of every record in the cursor's order, read in one pass or by key,

@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include "backgrounderrors.h"
 #include "blockcache.h"
 #include "collation.h"
 #include "databaseerror.h"
@@ -271,7 +272,8 @@ void TTable::Close()
     // Keys read with this cursor's settings, and kept up to date with every change it heard
     // of, hold for the next open as long as nobody writes to the file.
     m_keptKeys.reset();
-    if (m_state == TDataSetState::Browse && m_pendingChanges.empty() && !keysPending())
+    if (m_state == TDataSetState::Browse && m_pendingChanges.empty() && !keysPending() &&
+        !m_keysCut)
         m_keptKeys.reset(new KeptKeys{m_file, m_file->dataVersion(), m_file->otherWrites(),
                                       keySettings(), std::move(m_keys)});
     m_keyReader.reset();
@@ -374,6 +376,7 @@ void TTable::readKeys()
 {
     m_keyReader.reset();
     m_keyCount = -1;
+    m_keysCut = false;
     m_cache->clear();
     m_keys.clear();
     std::vector<QVariant> parameters;
@@ -490,8 +493,17 @@ void TTable::completeKeys(int count)
     // Whole blocks of keys only, so that a block of rows read before more keys came is whole.
     constexpr int block = BlockCache::kBlockRows;
     count = count > INT_MAX - block ? INT_MAX : (count + block - 1) / block * block;
-    while (int(m_keys.size()) < count && m_keyReader->step())
-        m_keys.push_back(sqlite3_column_int64(m_keyReader->handle(), 0));
+    try {
+        while (int(m_keys.size()) < count && m_keyReader->step())
+            m_keys.push_back(sqlite3_column_int64(m_keyReader->handle(), 0));
+    } catch (...) {
+        // A read that failed would start again from the first key: the cursor keeps the keys
+        // it has, counts those, and reads the rest at its next full read of the keys.
+        m_keyReader.reset();
+        m_keyCount = -1;
+        m_keysCut = true;
+        throw;
+    }
     if (int(m_keys.size()) < count) {
         // All read: the count comes from the keys themselves again.
         m_keyReader.reset();
@@ -501,12 +513,23 @@ void TTable::completeKeys(int count)
 
 void TTable::readKeysInBackground()
 {
+    // Nobody called for these keys: a failure goes to the store's background error handler.
     QTimer::singleShot(0, this, [this] {
         if (!keysPending() || m_state == TDataSetState::Inactive)
             return;
-        completeKeys(int(m_keys.size()) + 65536);
-        if (keysPending())
-            readKeysInBackground();
+        try {
+            try {
+                completeKeys(int(m_keys.size()) + 65536);
+            } catch (...) {
+                // The views learn that there are fewer records than counted.
+                dataEvent(TDataEvent::DataSetChanged);
+                throw;
+            }
+            if (keysPending())
+                readKeysInBackground();
+        } catch (...) {
+            Store::reportBackgroundError(std::current_exception());
+        }
     });
 }
 

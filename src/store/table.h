@@ -213,6 +213,7 @@ private:
     // the rest are read when wanted, before any write, or bit by bit in the event loop.
     std::unique_ptr<Statement> m_keyReader;
     int m_keyCount = -1;                // every record's count while keys are pending
+    bool m_keysCut = false;             // a failed read left the keys short of the file's
     std::unique_ptr<RankSort> m_sorter; // kept, with its memory, for the next order
     int m_position = -1;
     bool m_eof = true;

@@ -1314,6 +1314,24 @@ private Q_SLOTS:
         QCOMPARE(TableFiles::contents(path).size(), inserting ? 4 : 3);
     }
 
+    // A file read whole (a backup's copy and check) gets a connection of its own that cannot
+    // write, and its close leaves the cursors' shared connection in place for later cursors.
+    void aReadOnlyConnectionIsNotShared()
+    {
+        const QString path = QDir(m_dir->path()).filePath(stampDef().fileName);
+        auto stamps = openTable(stampDef());
+        addStamp(*stamps, u"Danmark"_s);
+        const std::shared_ptr<SqliteFile> shared = SqliteFile::open(path, stampDef().fileName);
+        {
+            const std::shared_ptr<SqliteFile> reader =
+                SqliteFile::openReadOnly(path, stampDef().fileName);
+            QVERIFY(reader != shared);
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, reader->execute("DELETE FROM Tmb_Mark"));
+        }
+        QCOMPARE(SqliteFile::open(path, stampDef().fileName), shared);
+        QCOMPARE(TableFiles::contents(path).size(), 1);
+    }
+
     void keyViolationKeepsTheInsert()
     {
         auto countries = openTable(countryDef());

@@ -25,7 +25,7 @@ constexpr char16_t kStaging[] = u".albumino-import";
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw EImportError(message.toStdString());
+    throw EImportError(message);
 }
 
 QString stagingFolder(const QString &dataFolder)

@@ -76,11 +76,27 @@ inline QMap<QString, QByteArray> folderDigests(const QString &folder)
     return digests;
 }
 
-// "remove", "empty", "truncate" (half of it), "random" (the same noise every time) or
-// "drop COLUMN" of the file's table. False when the damage could not be done.
+// "remove", "empty", "truncate" (half of it), "random" (the same noise every time), "drop
+// COLUMN" of the file's table, or "page TEXT": the page that holds TEXT no longer reads as a
+// page of the table, while the others do. False when the damage could not be done.
 inline bool damage(const QString &path, const QString &how)
 {
     QFile file(path);
+    if (how.startsWith(QLatin1String("page "))) {
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        const QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf(how.mid(5).toUtf8());
+        if (bytes.size() < 100 || at < 0)
+            return false;
+        // The page size is a big-endian number at 16 in the file's header; 1 stands for 65536.
+        const int size = (quint8(bytes[16]) << 8 | quint8(bytes[17])) == 1
+                             ? 65536
+                             : quint8(bytes[16]) << 8 | quint8(bytes[17]);
+        // A page's first byte tells what kind of page it is: none is 0.
+        const qint64 page = at / size * size;
+        return page > 0 && file.seek(page) && file.write(QByteArray(1, '\0')) == 1;
+    }
     if (how == QLatin1String("remove"))
         return file.remove();
     if (how == QLatin1String("empty"))
@@ -101,5 +117,42 @@ inline bool damage(const QString &path, const QString &how)
     }
     return false;
 }
+
+// Holds a file's exclusive lock, as another program in the middle of writing it does: no
+// connection reads or writes the file until it is released.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+    }
+    ~ExclusiveLock()
+    {
+        release();
+        sqlite3_close(m_db);
+    }
+    ExclusiveLock(const ExclusiveLock &) = delete;
+    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+
+    // The error text, empty when the lock is held.
+    QString take()
+    {
+        if (sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_held = true;
+        return {};
+    }
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
 
 } // namespace TableFiles

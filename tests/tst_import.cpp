@@ -6,6 +6,7 @@
 #include "exchange/backup.h"
 #include "exchange/paradoximport.h"
 #include "exchange/paradoxtable.h"
+#include "exchange/progress.h"
 #include "tablefiles.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -478,6 +480,30 @@ private Q_SLOTS:
         QCOMPARE(QDir(path(u"Program"_s))
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({u"Billeder"_s, u"Data"_s}));
+    }
+
+    // The restore's progress counts as the second half of an import's, which counts one
+    // for each picture: tens of thousands of pictures must not overflow the share.
+    void progressIsScaledWithoutOverflow_data()
+    {
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("span");
+        QTest::addColumn<int>("scaled");
+        QTest::newRow("none done") << 0 << 50 << 50000 << 0;
+        QTest::newRow("half") << 25 << 50 << 50001 << 25000;
+        QTest::newRow("all of 50,000 pictures") << 50000 << 50000 << 50000 << 50000;
+        QTest::newRow("most of 100,000 pictures") << 99999 << 100000 << 100000 << 99999;
+        QTest::newRow("the largest counts") << INT_MAX - 1 << INT_MAX << INT_MAX << INT_MAX - 1;
+        QTest::newRow("an empty total") << 0 << 0 << 50000 << 0;
+    }
+    void progressIsScaledWithoutOverflow()
+    {
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(int, span);
+        QFETCH(int, scaled);
+        QCOMPARE(Exchange::scaled(done, total, span), scaled);
     }
 
     // Every input that once made the fuzzer fail reads or is refused: the table's length in

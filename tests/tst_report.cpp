@@ -3,12 +3,14 @@
 #include "overview/qrlistform.h"
 #include "report/report.h"
 #include "report/reportpreview.h"
+#include "tablefiles.h"
 
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 
@@ -310,6 +312,50 @@ private Q_SLOTS:
         for (const QString &expected : {u"Albumino"_s, u"Alle lande"_s, u"Katalognr."_s, u"AFA 3"_s,
                                         u"Side 1"_s, u"kr 5,00"_s})
             QVERIFY2(printed.contains(expected), qPrintable(expected + u"\n"_s + printed));
+    }
+
+    // A page whose records cannot be read when it is shown (another program has locked the
+    // stamp file since the list was laid out) is reported once, through the error report,
+    // and shown grey; the preview shows it once the file reads again.
+    void aPageThatCannotBeReadIsReportedOnce()
+    {
+        makeCollection(768, 1024, -1);
+        addStamps(40);
+        Program program;
+        const Report::Document document = printFrom(program.window);
+        QCOMPARE(document.pageCount(), 2);
+        // Saved since, so that the pages' rows are read from the file again.
+        program.dm.FrimTable->Edit();
+        program.dm.FrimTableKatalog->setAsString(u"AFA 9"_s);
+        program.dm.FrimTable->Post();
+
+        m_messages->expectErrors();
+        TReportPreview preview(document);
+        QWidget *page = preview.findChild<QScrollArea *>()->widget();
+        const QColor grey(Qt::gray);
+        const auto paperColour = [&] {
+            const QImage painted = page->grab().toImage();
+            return painted.pixelColor(painted.width() / 2, painted.height() / 2);
+        };
+        const auto errors = [&] {
+            return std::count_if(m_messages->requests.begin(), m_messages->requests.end(),
+                                 [](const Messages::Request &request) {
+                                     return request.kind == Messages::Request::Kind::Error;
+                                 });
+        };
+        {
+            TableFiles::ExclusiveLock lock(program.dm.FrimAllTable->filePath());
+            QCOMPARE(lock.take(), QString());
+            QCOMPARE(paperColour(), grey);
+            QCOMPARE(paperColour(), grey); // painted again, not read again
+        }
+        QTRY_COMPARE(errors(), 1);
+        QVERIFY2(m_messages->requests.last().text.contains(u"locked"_s),
+                 qPrintable(m_messages->requests.last().text));
+        QCOMPARE(paperColour(), grey);
+        preview.showPage(0);
+        QVERIFY(paperColour() != grey);
+        QCOMPARE(errors(), 1);
     }
 
     void theListSavesAsPdf()

@@ -1,8 +1,10 @@
+#include "store/backgrounderrors.h"
 #include "store/databaseerror.h"
 #include "store/datasource.h"
 #include "store/numbertext.h"
 #include "store/ranksort.h"
 #include "store/recordlist.h"
+#include "store/sqlitefile.h"
 #include "store/table.h"
 #include "store/tablefile.h"
 #include "tablefiles.h"
@@ -11,11 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -744,6 +749,69 @@ private Q_SLOTS:
         QCOMPARE(column(*all, u"Num"_s), column(*fresh, u"Num"_s));
     }
 
+    // The rest of a large table's keys are read in the event loop, where no caller waits: a
+    // damaged page there is reported through the background error handler (logged without
+    // one), and the cursor goes on with the keys it read until it reads them all again.
+    void aDamagedPageBeyondTheFirstKeysIsReported_data()
+    {
+        QTest::addColumn<bool>("handler");
+        QTest::newRow("to the handler") << true;
+        QTest::newRow("to the log") << false;
+    }
+    void aDamagedPageBeyondTheFirstKeysIsReported()
+    {
+        QFETCH(bool, handler);
+        const QString file = QDir(m_dir->path()).filePath(stampDef().fileName);
+        QCOMPARE(TableFiles::runSql(file, u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT "
+                                          u"x + 1 FROM n WHERE x < 10000) INSERT INTO Tmb_Mark "
+                                          u"(Land, Katalog, Notater) SELECT 'Danmark', 'AFA ' || "
+                                          u"x, 'Note ' || x FROM n"_s),
+                 QString());
+        QVERIFY(TableFiles::damage(file, u"page Note 7000"_s));
+        QStringList reported;
+        if (handler)
+            Store::setBackgroundErrorHandler([&](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const EDatabaseError &databaseError) {
+                    reported.append(databaseError.message());
+                }
+            });
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Tmb_Mark.DB: .*damaged"_s));
+        const auto noHandler = qScopeGuard([] { Store::setBackgroundErrorHandler({}); });
+
+        auto stamps = openTable(stampDef());
+        QCOMPARE(stamps->RecordCount(), 10000);
+        RecordingLink link;
+        TDataSource source;
+        source.setDataSet(stamps.get());
+        link.setDataSource(&source);
+        QTRY_VERIFY(stamps->RecordCount() < 10000);
+        QCOMPARE(reported.size(), handler ? 1 : 0);
+        if (handler)
+            QVERIFY2(reported.first().contains(u"Tmb_Mark.DB"_s) &&
+                         reported.first().contains(u"damaged"_s),
+                     qPrintable(reported.first()));
+        QVERIFY(std::count(link.events.begin(), link.events.end(), TDataEvent::DataSetChanged));
+
+        // The keys read stay, once each; the records around the damage may not read.
+        const int count = stamps->RecordCount();
+        QVERIFY(count >= 4096 && count < 10000);
+        QCOMPARE(stamps->FieldByName(u"Num"_s)->AsInteger(), 1);
+        QCOMPARE(stamps->MoveBy(20000), count - 1);
+        QVERIFY(stamps->Eof());
+        stamps->Last();
+        QCOMPARE(stamps->RecNo(), count);
+        QCOMPARE(stamps->RecordCount(), count);
+        stamps->setRecNo(4000);
+        QCOMPARE(stamps->FieldByName(u"Num"_s)->AsInteger(), 4000);
+        stamps->Close();
+        stamps->Open();
+        QCOMPARE(stamps->RecordCount(), 10000);
+        stamps->Close();
+    }
+
     // A number field of every record in the cursor's order, read in one pass or by key,
     // equals what a walk reads: empty fields and text that another program wrote included.
     void numbersInOrderEqualAWalk_data()
@@ -1162,6 +1230,106 @@ private Q_SLOTS:
         stamps->CheckBrowseMode();
         QCOMPARE(stamps->State(), TDataSetState::Browse);
         QCOMPARE(stamps->RecordCount(), 1);
+    }
+
+    // A save is committed before the cursor reads the file again to put the record in its
+    // place. When that read fails (another program takes the file's lock in between), the
+    // save is reported as made, the cursor browses with the saved record current, and
+    // nothing is saved twice.
+    void aFailureAfterTheCommitLeavesTheCursorBrowsing_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("insert") << true << QString();
+        QTest::newRow("insert in catalogue order") << true << u"IndexKatalog"_s;
+        QTest::newRow("edit") << false << QString();
+        QTest::newRow("edit in catalogue order") << false << u"IndexKatalog"_s;
+    }
+    void aFailureAfterTheCommitLeavesTheCursorBrowsing()
+    {
+        QFETCH(bool, inserting);
+        QFETCH(QString, index);
+        const QString path = QDir(m_dir->path()).filePath(stampDef().fileName);
+        auto stamps = openTable(stampDef(), index);
+        for (const QString &katalog : {u"AFA 3"_s, u"AFA 1"_s, u"AFA 2"_s})
+            addStamp(*stamps, u"Danmark"_s, katalog);
+
+        // The first statement after the commit finds the file locked by another program.
+        struct Interloper
+        {
+            TableFiles::ExclusiveLock lock;
+            bool committed = false;
+            std::optional<QString> lockError;
+        } interloper{TableFiles::ExclusiveLock(path), false, std::nullopt};
+        const std::shared_ptr<SqliteFile> file = SqliteFile::open(path, stampDef().fileName);
+        sqlite3_busy_timeout(file->handle(), 50);
+        sqlite3_trace_v2(
+            file->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *, void *sql) {
+                auto &other = *static_cast<Interloper *>(context);
+                if (other.committed && !other.lockError)
+                    other.lockError = other.lock.take();
+                else if (qstrcmp(static_cast<const char *>(sql), "COMMIT") == 0)
+                    other.committed = true;
+                return 0;
+            },
+            &interloper);
+
+        stamps->First();
+        if (inserting)
+            stamps->Append();
+        else
+            stamps->Edit();
+        stamps->FieldByName(u"Katalog"_s)->setAsString(u"AFA 0"_s);
+        QString reported;
+        try {
+            stamps->Post();
+        } catch (const EDatabaseError &error) {
+            reported = error.message();
+        }
+        sqlite3_trace_v2(file->handle(), 0, nullptr, nullptr);
+        QCOMPARE(interloper.lockError, std::optional<QString>(QString()));
+        QCOMPARE(stamps->State(), TDataSetState::Browse);
+        QVERIFY(!stamps->Modified());
+        QVERIFY2(reported.contains(u"locked"_s) && reported.contains(u"saved"_s),
+                 qPrintable(reported));
+        interloper.lock.release();
+
+        QCOMPARE(stamps->FieldByName(u"Katalog"_s)->AsString(), u"AFA 0"_s);
+        stamps->Post(); // nothing is left to save
+        QCOMPARE(TableFiles::contents(path).filter(u"AFA 0"_s).size(), 1);
+        QCOMPARE(TableFiles::contents(path).size(), inserting ? 4 : 3);
+        // Every record once, and the cursor goes on saving.
+        auto fresh = openTable(stampDef(), index);
+        QStringList shown = column(*stamps, u"Num"_s);
+        shown.sort();
+        QStringList held = column(*fresh, u"Num"_s);
+        held.sort();
+        QCOMPARE(shown, held);
+        stamps->Last();
+        stamps->Edit();
+        stamps->FieldByName(u"Katalog"_s)->setAsString(u"AFA 9"_s);
+        stamps->Post();
+        QCOMPARE(TableFiles::contents(path).filter(u"AFA 9"_s).size(), 1);
+        QCOMPARE(TableFiles::contents(path).size(), inserting ? 4 : 3);
+    }
+
+    // A file read whole (a backup's copy and check) gets a connection of its own that cannot
+    // write, and its close leaves the cursors' shared connection in place for later cursors.
+    void aReadOnlyConnectionIsNotShared()
+    {
+        const QString path = QDir(m_dir->path()).filePath(stampDef().fileName);
+        auto stamps = openTable(stampDef());
+        addStamp(*stamps, u"Danmark"_s);
+        const std::shared_ptr<SqliteFile> shared = SqliteFile::open(path, stampDef().fileName);
+        {
+            const std::shared_ptr<SqliteFile> reader =
+                SqliteFile::openReadOnly(path, stampDef().fileName);
+            QVERIFY(reader != shared);
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, reader->execute("DELETE FROM Tmb_Mark"));
+        }
+        QCOMPARE(SqliteFile::open(path, stampDef().fileName), shared);
+        QCOMPARE(TableFiles::contents(path).size(), 1);
     }
 
     void keyViolationKeepsTheInsert()

@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -97,7 +95,7 @@ Info write(const QString &dataFolder, const QString &picturesFolder, const QStri
         copyTable(source, copy, name);
         // The copy must read whole and hold what the file held.
         const int count = checkedRecordCount(copy, name);
-        if (count != recordCount(Connection(source, SQLITE_OPEN_READONLY), name))
+        if (count != recordCount(source, name))
             fail(u"%1: the copy does not hold every record"_s.arg(name));
         if (name == u"Tmb_Mark.DB"_s)
             info.stamps = count;

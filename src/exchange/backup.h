@@ -13,19 +13,19 @@
 
 #include "progress.h"
 
+#include "store/databaseerror.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <stdexcept>
-
 namespace Backup {
 
 // A backup that cannot be written or read; the message says why, naming the file.
-class EBackupError : public std::runtime_error
+class EBackupError : public EDatabaseError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using EDatabaseError::EDatabaseError;
 };
 
 struct Info

@@ -1,5 +1,8 @@
 #include "collectionfiles.h"
 
+#include "store/databaseerror.h"
+#include "store/sqlitefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,42 +13,45 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Backup::Files {
 
 void fail(const QString &message)
 {
-    throw EBackupError(message.toStdString());
+    throw EBackupError(message);
 }
 
-Connection::Connection(const QString &path, int flags)
+namespace {
+
+// The table engine's errors as the backup's own, which its callers tell apart.
+template <typename Work> auto asBackupError(Work &&work)
 {
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
-        fail(u"%1: %2"_s.arg(QFileInfo(path).fileName(), error()));
-    sqlite3_busy_timeout(m_db, 1500);
+    try {
+        return work();
+    } catch (const EBackupError &) {
+        throw;
+    } catch (const EDatabaseError &error) {
+        fail(error.message());
+    }
 }
 
-Connection::~Connection()
+int recordCount(SqliteFile &file, const QString &fileName)
 {
-    sqlite3_close_v2(m_db);
+    try {
+        Statement count(file, u"SELECT COUNT(*) FROM %1"_s.arg(
+                                  quoteIdentifier(QFileInfo(fileName).completeBaseName())));
+        if (count.step())
+            return int(sqlite3_column_int64(count.handle(), 0));
+    } catch (const EDatabaseError &) {
+    }
+    fail(u"%1: the records cannot be counted (%2)"_s.arg(
+        fileName, QString::fromUtf8(sqlite3_errmsg(file.handle()))));
 }
 
-QString Connection::error() const
-{
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"cannot be opened"_s;
-}
-
-QString Connection::value(const char *sql) const
-{
-    sqlite3_stmt *stmt = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    return result;
-}
+} // namespace
 
 TemporaryFolder::~TemporaryFolder()
 {
@@ -53,40 +59,44 @@ TemporaryFolder::~TemporaryFolder()
         QDir(m_path).removeRecursively();
 }
 
-int recordCount(const Connection &file, const QString &fileName)
+int recordCount(const QString &path, const QString &fileName)
 {
-    const QByteArray sql =
-        "SELECT COUNT(*) FROM \"" + QFileInfo(fileName).completeBaseName().toUtf8() + '"';
-    bool ok = false;
-    const int count = file.value(sql.constData()).toInt(&ok);
-    if (!ok)
-        fail(u"%1: the records cannot be counted (%2)"_s.arg(fileName, file.error()));
-    return count;
+    return asBackupError(
+        [&] { return recordCount(*SqliteFile::openReadOnly(path, fileName), fileName); });
 }
 
 void copyTable(const QString &source, const QString &target, const QString &fileName)
 {
-    Connection from(source, SQLITE_OPEN_READONLY);
-    Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    if (!backup)
-        fail(u"%1 cannot be copied: %2"_s.arg(fileName, to.error()));
-    const int stepped = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE)
-        fail(
-            u"%1 cannot be copied: %2"_s.arg(fileName, QString::fromUtf8(sqlite3_errstr(stepped))));
+    asBackupError([&] {
+        const std::shared_ptr<SqliteFile> from = SqliteFile::openReadOnly(source, fileName);
+        const std::shared_ptr<SqliteFile> to = SqliteFile::create(target, fileName);
+        sqlite3_backup *backup = sqlite3_backup_init(to->handle(), "main", from->handle(), "main");
+        if (!backup)
+            fail(u"%1 cannot be copied: %2"_s.arg(fileName,
+                                                  QString::fromUtf8(sqlite3_errmsg(to->handle()))));
+        const int stepped = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (stepped != SQLITE_DONE)
+            fail(u"%1 cannot be copied: %2"_s.arg(fileName,
+                                                  QString::fromUtf8(sqlite3_errstr(stepped))));
+    });
 }
 
 int checkedRecordCount(const QString &path, const QString &fileName)
 {
-    const Connection file(path, SQLITE_OPEN_READONLY);
-    // The check reads every page and looks up every index entry: read through a memory map
-    // rather than SQLite's small page cache, it takes a third of the time.
-    file.value("PRAGMA mmap_size = 268435456");
-    if (file.value("PRAGMA integrity_check") != u"ok"_s)
-        fail(u"%1 does not read whole"_s.arg(fileName));
-    return recordCount(file, fileName);
+    try {
+        const std::shared_ptr<SqliteFile> file = SqliteFile::openReadOnly(path, fileName);
+        // The check reads every page and looks up every index entry: read through a memory
+        // map rather than SQLite's small page cache, it takes a third of the time.
+        file->execute("PRAGMA mmap_size = 268435456");
+        Statement check(*file, u"PRAGMA integrity_check"_s);
+        if (check.step() && check.text(0) == u"ok"_s)
+            return recordCount(*file, fileName);
+    } catch (const EBackupError &) {
+        throw;
+    } catch (const EDatabaseError &) {
+    }
+    fail(u"%1 does not read whole"_s.arg(fileName));
 }
 
 bool isStampPicture(const QString &name)

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the backup and the restore share: one SQLite connection to a table file, the copy and
-// check of a table, and which files of the pictures folder are the stamps' pictures.
+// What the backup and the restore share: the copy and check of a table file (through the
+// table engine's connections), and which files of the pictures folder are the stamps'
+// pictures.
 
 #include "backup.h"
 
@@ -11,29 +12,9 @@
 
 #include <utility>
 
-struct sqlite3;
-
 namespace Backup::Files {
 
 [[noreturn]] void fail(const QString &message);
-
-// One SQLite connection, closed however the work ends.
-class Connection
-{
-public:
-    Connection(const QString &path, int flags);
-    ~Connection();
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    sqlite3 *handle() const { return m_db; }
-    QString error() const;
-    // The first column of the first row, as text.
-    QString value(const char *sql) const;
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 // A folder being written: removed with what it holds unless released.
 class TemporaryFolder
@@ -50,7 +31,8 @@ private:
     QString m_path;
 };
 
-int recordCount(const Connection &file, const QString &fileName);
+// The records of the table file at `path`, read as the file stands on the disk.
+int recordCount(const QString &path, const QString &fileName);
 // Copies a table file with SQLite's online backup, consistent even while it is open.
 void copyTable(const QString &source, const QString &target, const QString &fileName);
 // Fails unless the table file reads whole; returns its record count.

@@ -76,8 +76,7 @@ int write(TTable &table, const QList<Column> &columns, const QString &path,
     QSaveFile file(path);
     const auto failed = [&] {
         throw ECsvExportError(
-            u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString())
-                .toStdString());
+            u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
     };
     if (!file.open(QIODevice::WriteOnly))
         failed();

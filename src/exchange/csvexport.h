@@ -4,11 +4,11 @@
 
 #include "progress.h"
 
+#include "store/databaseerror.h"
+
 #include <QList>
 #include <QLocale>
 #include <QString>
-
-#include <stdexcept>
 
 class TTable;
 
@@ -22,10 +22,10 @@ struct Column
 };
 
 // A file that cannot be written; the message names it and says why.
-class ECsvExportError : public std::runtime_error
+class ECsvExportError : public EDatabaseError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using EDatabaseError::EDatabaseError;
 };
 
 // Writes every record `table` lets through, in its order, to `path`: the titles first, then

@@ -25,7 +25,7 @@ constexpr char16_t kStaging[] = u".albumino-import";
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw EImportError(message.toStdString());
+    throw EImportError(message);
 }
 
 QString stagingFolder(const QString &dataFolder)
@@ -462,7 +462,7 @@ Imported import(const Found &found, bool withPictures, const QString &dataFolder
     const Backup::Restored restored = Backup::restore(
         staging.path(), dataFolder, picturesFolder, keepInto, now, [&](int stepDone, int steps) {
             return !progress ||
-                   progress(building + stepDone * building / std::max(steps, 1), 2 * building);
+                   progress(building + Exchange::scaled(stepDone, steps, building), 2 * building);
         });
     imported.previous = restored.previous;
     return imported;

@@ -12,20 +12,20 @@
 #include "backup.h"
 #include "progress.h"
 
+#include "store/databaseerror.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace ParadoxImport {
 
 // An old collection that cannot be brought in: the message names the file and says why.
-class EImportError : public std::runtime_error
+class EImportError : public EDatabaseError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using EDatabaseError::EDatabaseError;
 };
 
 // A field of an old table whose values are not brought in.

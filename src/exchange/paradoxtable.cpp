@@ -131,8 +131,7 @@ QByteArray mapFile(const QString &path, std::vector<std::shared_ptr<QFile>> &map
     auto file = std::make_shared<QFile>(path);
     const auto failed = [&] {
         throw EParadoxError(
-            u"%1 cannot be read: %2"_s.arg(QFileInfo(path).fileName(), file->errorString())
-                .toStdString());
+            u"%1 cannot be read: %2"_s.arg(QFileInfo(path).fileName(), file->errorString()));
     };
     if (!file->open(QIODevice::ReadOnly))
         failed();
@@ -218,7 +217,7 @@ Table::Table(QString name, QByteArray table, QByteArray memo)
 
 void Table::fail(const QString &what) const
 {
-    throw EParadoxError(u"%1: %2"_s.arg(m_name, what).toStdString());
+    throw EParadoxError(u"%1: %2"_s.arg(m_name, what));
 }
 
 void Table::readHeader()

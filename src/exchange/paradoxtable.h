@@ -11,6 +11,8 @@
 // field is empty. Memo and blob fields keep their first bytes in the record and the whole
 // value in the memo file, addressed by offset and length.
 
+#include "store/databaseerror.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -19,16 +21,15 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace Paradox {
 
 // A table that cannot be read: the message names the file and says what is wrong.
-class EParadoxError : public std::runtime_error
+class EParadoxError : public EDatabaseError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using EDatabaseError::EDatabaseError;
 };
 
 enum class FieldType : quint8

@@ -188,9 +188,11 @@ void Document::paint(int page, QPainter &painter) const
     // Point sizes at the page's scale, whatever the device's own resolution.
     const double fontScale = yScale * 25.4 / device->logicalDpiY();
 
+    // The records first: a page that cannot be read leaves the painter as it was.
+    const std::vector<PlacedBand> bands = placedBands(page);
     painter.save();
     painter.fillRect(QRectF(0, 0, device->width(), device->height()), Qt::white);
-    for (const PlacedBand &band : placedBands(page)) {
+    for (const PlacedBand &band : bands) {
         const Band &layout = m_layout.bands[size_t(band.band)];
         const QRectF bandRect =
             toDevice(QRectF(m_layout.leftMargin, band.top, m_layout.bandWidth(), layout.height));

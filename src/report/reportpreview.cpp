@@ -16,8 +16,11 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,20 +37,38 @@ class TReportPreview::PageView : public QWidget
 {
 public:
     explicit PageView(TReportPreview &preview) : m_preview(preview) {}
+    // Another page is tried again after one that could not be painted.
+    void pageChanged() { m_failedPage = -1; }
 
 protected:
+    // Painting reads the records, which can fail (a file locked or damaged since the report
+    // was laid out). The error is reported once, after the paint, through the error path of
+    // every handler; until another page is shown the page is painted grey, so that the
+    // repaints the report's message box causes do not report it again and again.
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        if (m_preview.m_document.pageCount() == 0) {
+        const int page = m_preview.m_page;
+        if (m_preview.m_document.pageCount() == 0 || page == m_failedPage) {
             painter.fillRect(rect(), Qt::gray);
             return;
         }
-        m_preview.m_document.paint(m_preview.m_page, painter);
+        std::exception_ptr failure;
+        try {
+            m_preview.m_document.paint(page, painter);
+            return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_failedPage = page;
+        painter.fillRect(rect(), Qt::gray);
+        QTimer::singleShot(0, this,
+                           [failure] { runHandler([&] { std::rethrow_exception(failure); }); });
     }
 
 private:
     TReportPreview &m_preview;
+    int m_failedPage = -1;
 };
 
 TReportPreview::TReportPreview(Report::Document document, QWidget *parent)
@@ -105,6 +126,7 @@ void TReportPreview::showPage(int page)
     if (m_document.pageCount() == 0)
         return;
     m_page = std::clamp(page, 0, m_document.pageCount() - 1);
+    m_view->pageChanged();
     const QSignalBlocker blocker(m_pageBox);
     m_pageBox->setValue(m_page + 1);
     m_view->update();

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,13 +25,14 @@ constexpr int kBusyTimeoutMs = 1500;
 
 } // namespace
 
-SqliteFile::SqliteFile(sqlite3 *db, QString path, QString displayName)
-    : m_db(db), m_path(std::move(path)), m_displayName(std::move(displayName))
+SqliteFile::SqliteFile(sqlite3 *db, QString path, QString displayName, bool shared)
+    : m_db(db), m_shared(shared), m_path(std::move(path)), m_displayName(std::move(displayName))
 {}
 
 SqliteFile::~SqliteFile()
 {
-    openFiles().remove(m_path);
+    if (m_shared)
+        openFiles().remove(m_path);
     sqlite3_close_v2(m_db);
 }
 
@@ -44,7 +46,7 @@ std::shared_ptr<SqliteFile> SqliteFile::open(const QString &path, const QString 
         throw EDatabaseError(u"%1: the table file does not exist"_s.arg(displayName));
     if (!info.isFile())
         throw EDatabaseError(u"%1: this is not a table file"_s.arg(displayName));
-    return connect(key, displayName, false);
+    return connect(key, displayName, Mode::Open);
 }
 
 std::shared_ptr<SqliteFile> SqliteFile::create(const QString &path, const QString &displayName)
@@ -52,26 +54,39 @@ std::shared_ptr<SqliteFile> SqliteFile::create(const QString &path, const QStrin
     const QString key = QFileInfo(path).absoluteFilePath();
     if (QFileInfo::exists(key))
         throw EDatabaseError(u"%1: the table file exists already"_s.arg(displayName));
-    return connect(key, displayName, true);
+    return connect(key, displayName, Mode::Create);
+}
+
+std::shared_ptr<SqliteFile> SqliteFile::openReadOnly(const QString &path,
+                                                     const QString &displayName)
+{
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (!QFileInfo::exists(key))
+        throw EDatabaseError(u"%1: the table file does not exist"_s.arg(displayName));
+    return connect(key, displayName, Mode::ReadOnly);
 }
 
 std::shared_ptr<SqliteFile> SqliteFile::connect(const QString &key, const QString &displayName,
-                                                bool create)
+                                                Mode mode)
 {
     sqlite3 *db = nullptr;
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = SQLITE_OPEN_NOMUTEX |
+                      (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(key).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason =
             db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw EDatabaseError(u"%1: the table file cannot be %2 (%3)"_s.arg(
-            displayName, create ? u"created"_s : u"opened"_s, reason));
+            displayName, mode == Mode::Create ? u"created"_s : u"opened"_s, reason));
     }
-    std::shared_ptr<SqliteFile> file(new SqliteFile(db, key, displayName));
+    const bool shared = mode != Mode::ReadOnly;
+    std::shared_ptr<SqliteFile> file(new SqliteFile(db, key, displayName, shared));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    if (!shared)
+        return file;
     // Every post is durable: a crash or power cut loses at most an unposted edit.
     file->execute("PRAGMA synchronous = FULL");
     openFiles().insert(key, file);
@@ -102,12 +117,21 @@ void SqliteFile::removeListener(RecordChangeListener *listener)
 void SqliteFile::announce(qint64 key, bool deleted, const RecordChangeListener *from)
 {
     // A listener may close (and leave) or open cursors while it is told: walk a copy and
-    // skip those that left meanwhile.
+    // skip those that left meanwhile. One that fails does not keep the others from hearing.
     const std::vector<RecordChangeListener *> listeners = m_listeners;
+    std::exception_ptr failure;
     for (RecordChangeListener *listener : listeners)
         if (listener != from &&
-            std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
-            listener->recordChanged(key, deleted);
+            std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) {
+            try {
+                listener->recordChanged(key, deleted);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void SqliteFile::announceWrite()

@@ -33,6 +33,10 @@ public:
     static std::shared_ptr<SqliteFile> open(const QString &path, const QString &displayName);
     // Creates a new file; fails if it exists.
     static std::shared_ptr<SqliteFile> create(const QString &path, const QString &displayName);
+    // Opens an existing file for reading only, on a connection of its own that no cursor
+    // shares: a file is copied or checked whole so, as it stands on the disk.
+    static std::shared_ptr<SqliteFile> openReadOnly(const QString &path,
+                                                    const QString &displayName);
     ~SqliteFile();
 
     sqlite3 *handle() const { return m_db; }
@@ -54,10 +58,17 @@ public:
     void execute(const char *sql);
 
 private:
-    SqliteFile(sqlite3 *db, QString path, QString displayName);
+    enum class Mode
+    {
+        Open,
+        Create,
+        ReadOnly
+    };
+    SqliteFile(sqlite3 *db, QString path, QString displayName, bool shared);
     static std::shared_ptr<SqliteFile> connect(const QString &key, const QString &displayName,
-                                               bool create);
+                                               Mode mode);
     sqlite3 *m_db;
+    bool m_shared; // the connection every cursor on the file uses
     QString m_path;
     QString m_displayName;
     quint64 m_dataVersion = 0;

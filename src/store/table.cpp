@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include "backgrounderrors.h"
 #include "blockcache.h"
 #include "collation.h"
 #include "databaseerror.h"
@@ -20,6 +21,7 @@
 #include <climits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -270,7 +272,8 @@ void TTable::Close()
     // Keys read with this cursor's settings, and kept up to date with every change it heard
     // of, hold for the next open as long as nobody writes to the file.
     m_keptKeys.reset();
-    if (m_state == TDataSetState::Browse && m_pendingChanges.empty() && !keysPending())
+    if (m_state == TDataSetState::Browse && m_pendingChanges.empty() && !keysPending() &&
+        !m_keysCut)
         m_keptKeys.reset(new KeptKeys{m_file, m_file->dataVersion(), m_file->otherWrites(),
                                       keySettings(), std::move(m_keys)});
     m_keyReader.reset();
@@ -373,6 +376,7 @@ void TTable::readKeys()
 {
     m_keyReader.reset();
     m_keyCount = -1;
+    m_keysCut = false;
     m_cache->clear();
     m_keys.clear();
     std::vector<QVariant> parameters;
@@ -489,8 +493,17 @@ void TTable::completeKeys(int count)
     // Whole blocks of keys only, so that a block of rows read before more keys came is whole.
     constexpr int block = BlockCache::kBlockRows;
     count = count > INT_MAX - block ? INT_MAX : (count + block - 1) / block * block;
-    while (int(m_keys.size()) < count && m_keyReader->step())
-        m_keys.push_back(sqlite3_column_int64(m_keyReader->handle(), 0));
+    try {
+        while (int(m_keys.size()) < count && m_keyReader->step())
+            m_keys.push_back(sqlite3_column_int64(m_keyReader->handle(), 0));
+    } catch (...) {
+        // A read that failed would start again from the first key: the cursor keeps the keys
+        // it has, counts those, and reads the rest at its next full read of the keys.
+        m_keyReader.reset();
+        m_keyCount = -1;
+        m_keysCut = true;
+        throw;
+    }
     if (int(m_keys.size()) < count) {
         // All read: the count comes from the keys themselves again.
         m_keyReader.reset();
@@ -500,12 +513,23 @@ void TTable::completeKeys(int count)
 
 void TTable::readKeysInBackground()
 {
+    // Nobody called for these keys: a failure goes to the store's background error handler.
     QTimer::singleShot(0, this, [this] {
         if (!keysPending() || m_state == TDataSetState::Inactive)
             return;
-        completeKeys(int(m_keys.size()) + 65536);
-        if (keysPending())
-            readKeysInBackground();
+        try {
+            try {
+                completeKeys(int(m_keys.size()) + 65536);
+            } catch (...) {
+                // The views learn that there are fewer records than counted.
+                dataEvent(TDataEvent::DataSetChanged);
+                throw;
+            }
+            if (keysPending())
+                readKeysInBackground();
+        } catch (...) {
+            Store::reportBackgroundError(std::current_exception());
+        }
     });
 }
 
@@ -560,9 +584,15 @@ void TTable::placeRecord(qint64 key, bool deleted)
     completeKeys();
     const bool onRecord = m_position >= 0 && m_position < int(m_keys.size());
     const qint64 current = onRecord ? m_keys[m_position] : 0;
-    if (const int before = positionOf(key); before >= 0)
-        m_keys.erase(m_keys.begin() + before);
+    const int before = positionOf(key);
     m_cache->clear();
+    // Everything is read before the keys change, so that a read that fails leaves them as
+    // they were. The search goes over the keys without this record.
+    const size_t others = m_keys.size() - (before >= 0 ? 1 : 0);
+    const auto otherKey = [&](size_t i) {
+        return m_keys[before >= 0 && i >= size_t(before) ? i + 1 : i];
+    };
+    std::optional<size_t> place;
 
     // The order fields' values of a record, read by its key.
     QStringList columns;
@@ -606,10 +636,10 @@ void TTable::placeRecord(qint64 key, bool deleted)
             const std::vector<OrderValue> values = valuesOf(visible);
             Statement probe(*m_file, select + u" WHERE rowid = ?"_s);
             size_t low = 0;
-            size_t high = m_keys.size();
+            size_t high = others;
             while (low < high) {
                 const size_t middle = (low + high) / 2;
-                const qint64 other = m_keys[middle];
+                const qint64 other = otherKey(middle);
                 bool earlier = key < other;
                 if (!ordered.empty()) {
                     probe.reset();
@@ -627,10 +657,14 @@ void TTable::placeRecord(qint64 key, bool deleted)
                 else
                     low = middle + 1;
             }
-            m_keys.insert(m_keys.begin() + qsizetype(low), key);
+            place = low;
         }
     }
 
+    if (before >= 0)
+        m_keys.erase(m_keys.begin() + before);
+    if (place)
+        m_keys.insert(m_keys.begin() + qsizetype(*place), key);
     // The current record stays current; in place of one that left comes the next.
     if (const int found = onRecord ? positionOf(current) : -1; found >= 0)
         m_position = found;
@@ -655,8 +689,15 @@ void TTable::otherCursorChanged(qint64 key, bool deleted)
 bool TTable::applyPendingChanges()
 {
     const std::vector<std::pair<qint64, bool>> pending = std::exchange(m_pendingChanges, {});
-    for (const auto &[key, deleted] : pending)
-        placeRecord(key, deleted);
+    for (auto change = pending.begin(); change != pending.end(); ++change) {
+        try {
+            placeRecord(change->first, change->second);
+        } catch (...) {
+            // The rest wait for the next time, as the cursor cannot read them now.
+            m_pendingChanges.assign(change, pending.end());
+            throw;
+        }
+    }
     return !pending.empty();
 }
 
@@ -1160,23 +1201,71 @@ void TTable::Post()
         }
         transaction.commit();
     }
+    // The record is saved: from here on the cursor browses whatever fails, so that nothing
+    // reads or writes the emptied buffer and a second Post cannot save the record again.
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
+    m_state = TDataSetState::Browse;
     // The saved record goes where this cursor's order puts it and becomes current, if the
     // master link and filter still let it through; then come the changes that other cursors
     // made meanwhile, and those cursors hear of this one.
-    placeRecord(key, false);
-    applyPendingChanges();
+    std::exception_ptr failure;
+    try {
+        placeRecord(key, false);
+        applyPendingChanges();
+    } catch (...) {
+        failure = std::current_exception();
+        // The file could not be read again (another program holds its lock, a disk error):
+        // the saved record stays in view where it was edited or inserted, until the next read
+        // of the keys puts it in its place.
+        if (positionOf(key) < 0) {
+            const int at =
+                std::clamp(inserting ? m_insertPosition : m_position, 0, int(m_keys.size()));
+            m_keys.insert(m_keys.begin() + at, key);
+        }
+        m_cache->clear();
+    }
     if (const int placed = positionOf(key); placed >= 0)
         m_position = placed;
     m_eof = m_keys.empty();
     m_bof = m_position <= 0;
-    setState(TDataSetState::Browse);
-    m_file->announce(key, false, m_follower.get());
-    dataEvent(TDataEvent::DataSetChanged);
+    finishWrite(key, false, failure);
     if (AfterPost)
         AfterPost(*this);
+}
+
+void TTable::finishWrite(qint64 key, bool deleted, std::exception_ptr failure)
+{
+    const auto keepFirst = [&] {
+        if (!failure)
+            failure = std::current_exception();
+    };
+    try {
+        if (!deleted)
+            dataEvent(TDataEvent::StateChanged);
+    } catch (...) {
+        keepFirst();
+    }
+    try {
+        m_file->announce(key, deleted, m_follower.get());
+    } catch (...) {
+        keepFirst();
+    }
+    try {
+        dataEvent(TDataEvent::DataSetChanged);
+    } catch (...) {
+        keepFirst();
+    }
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EDatabaseError &error) {
+        // Said, lest the user enter the record again.
+        throw EDatabaseError(error.message() +
+                             (deleted ? u"; the record is deleted"_s : u"; the record is saved"_s));
+    }
 }
 
 void TTable::Cancel()
@@ -1225,8 +1314,7 @@ void TTable::Delete()
         m_position = int(m_keys.size()) - 1;
     m_bof = m_position <= 0;
     m_eof = m_keys.empty();
-    m_file->announce(key, true, m_follower.get());
-    dataEvent(TDataEvent::DataSetChanged);
+    finishWrite(key, true, nullptr);
 }
 
 // ---------------------------------------------------------------- telling the data sources

@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -178,6 +179,9 @@ private:
     // Puts a record that was added, changed or deleted where this cursor's master link,
     // filter and order have it (or takes it out), keeping the current record current.
     void placeRecord(qint64 key, bool deleted);
+    // After a committed post or delete, with the cursor settled: tells the views and the
+    // other cursors, then reports the first failure since the commit.
+    void finishWrite(qint64 key, bool deleted, std::exception_ptr failure);
     void otherCursorChanged(qint64 key, bool deleted);
     bool applyPendingChanges();
     int positionOf(qint64 key) const;
@@ -209,6 +213,7 @@ private:
     // the rest are read when wanted, before any write, or bit by bit in the event loop.
     std::unique_ptr<Statement> m_keyReader;
     int m_keyCount = -1;                // every record's count while keys are pending
+    bool m_keysCut = false;             // a failed read left the keys short of the file's
     std::unique_ptr<RankSort> m_sorter; // kept, with its memory, for the next order
     int m_position = -1;
     bool m_eof = true;

@@ -3,6 +3,7 @@
 #include "data/dm.h"
 #include "main/mainform.h"
 #include "messages/handler.h"
+#include "store/backgrounderrors.h"
 #include "widgets/morvane.h"
 #include "widgets/pbjustone.h"
 
@@ -44,6 +45,11 @@ int main(int argc, char *argv[])
     // loses the activation, at the latest when the main window is shown.
     QPointer<TMorvane> splash = new TMorvane;
     splash->ShowAndPaint();
+
+    // What fails in the table engine's own work in the event loop (reading the rest of a
+    // large table's keys) is reported like any error of a command, and the program goes on.
+    Store::setBackgroundErrorHandler(
+        [](std::exception_ptr error) { runHandler([&] { std::rethrow_exception(error); }); });
 
     // A restore that a crash interrupted is finished or undone before anything reads the
     // collection, and what an interrupted import built is removed; if that fails the folders

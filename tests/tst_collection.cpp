@@ -265,6 +265,137 @@ private Q_SLOTS:
         QCOMPARE(dm().FrimAllTable->RecordCount(), how == u"restored"_s ? 5 : 6);
     }
 
+    void everyChangeIsToldByItsKind_data()
+    {
+        using Kind = Change::Kind;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<Kind>>("kinds");
+        QTest::addColumn<QStringList>("tables");
+        QTest::newRow("a stamp added, with new pick-list values")
+            << u"add stamp"_s
+            << QList<Kind>{Kind::StampAdded, Kind::PickListValueAdded, Kind::PickListValueAdded}
+            << QStringList{u"Tmb_Mark.DB"_s, u"Tmb_Kata.db"_s, u"Tmb_Seri.db"_s};
+        QTest::newRow("a stamp changed") << u"change stamp"_s << QList<Kind>{Kind::StampChanged}
+                                         << QStringList{u"Tmb_Mark.DB"_s};
+        QTest::newRow("a stamp deleted") << u"delete stamp"_s << QList<Kind>{Kind::StampDeleted}
+                                         << QStringList{u"Tmb_Mark.DB"_s};
+        QTest::newRow("a row of the overview changed")
+            << u"change overview"_s << QList<Kind>{Kind::StampChanged}
+            << QStringList{u"Tmb_Mark.DB"_s};
+        QTest::newRow("a row of the overview deleted")
+            << u"delete overview"_s << QList<Kind>{Kind::StampDeleted}
+            << QStringList{u"Tmb_Mark.DB"_s};
+        QTest::newRow("a country added")
+            << u"add country"_s << QList<Kind>{Kind::CountryAdded} << QStringList{u"Tmb_Land.db"_s};
+        QTest::newRow("a country renamed")
+            << u"rename country"_s << QList<Kind>{Kind::CountryRenamed}
+            << QStringList{u"Tmb_Land.db"_s};
+        QTest::newRow("a country deleted")
+            << u"delete country"_s << QList<Kind>{Kind::CountryDeleted}
+            << QStringList{u"Tmb_Land.db"_s};
+        QTest::newRow("a pick-list value changed")
+            << u"change value"_s << QList<Kind>{Kind::PickListValueChanged}
+            << QStringList{u"Tmb_Seri.db"_s};
+        QTest::newRow("a pick-list value deleted")
+            << u"delete value"_s << QList<Kind>{Kind::PickListValueDeleted}
+            << QStringList{u"Tmb_Seri.db"_s};
+        QTest::newRow("a picture fetched")
+            << u"picture"_s << QList<Kind>{Kind::PictureFetched} << QStringList{QString()};
+        QTest::newRow("a backup restored")
+            << u"restore"_s << QList<Kind>{Kind::CollectionRestored} << QStringList{QString()};
+        QTest::newRow("the window's settings") << u"settings"_s << QList<Kind>() << QStringList();
+    }
+
+    void everyChangeIsToldByItsKind()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<Change::Kind>, kinds);
+        QFETCH(QStringList, tables);
+        addStamps();
+        TTable &series = *dm().SerieTable;
+        QVERIFY(series.Locate(u"Serie"_s, u"Europa"_s));
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        writeFile(u"chosen.jpg"_s, "a picture");
+        QList<Change> told;
+        connect(&collection(), &Collection::changed, this,
+                [&](const Change &each) { told.append(each); });
+        TTable &stamps = *dm().FrimTable;
+        TTable &overview = *dm().FrimAllTable;
+        TTable &countries = *dm().LandTable;
+        if (change == u"add stamp"_s) {
+            stamps.Append();
+            dm().FrimTableKatalog->setAsString(u"Facit"_s);
+            dm().FrimTableSerie->setAsString(u"Fyrtårne"_s);
+            stamps.Post();
+        } else if (change == u"change stamp"_s || change == u"change overview"_s) {
+            TTable &table = change == u"change stamp"_s ? stamps : overview;
+            table.Edit();
+            table.FieldByName(u"Motiv"_s)->setAsString(u"Fyrtårn"_s);
+            table.Post();
+        } else if (change == u"delete stamp"_s) {
+            stamps.Delete();
+        } else if (change == u"delete overview"_s) {
+            overview.Delete();
+        } else if (change == u"add country"_s) {
+            countries.Append();
+            countries.FieldByName(u"Land"_s)->setAsString(u"Norge"_s);
+            countries.Post();
+        } else if (change == u"rename country"_s || change == u"change value"_s) {
+            TTable &table = change == u"change value"_s ? series : countries;
+            table.Edit();
+            table.Fields().front()->setAsString(u"Ny"_s);
+            table.Post();
+        } else if (change == u"delete country"_s) {
+            countries.Delete();
+        } else if (change == u"delete value"_s) {
+            series.Delete();
+        } else if (change == u"picture"_s) {
+            collection().fetchPicture(QDir::current().filePath(u"chosen.jpg"_s));
+        } else if (change == u"restore"_s) {
+            collection().restore(backup, collection().backupFolder());
+        } else if (change == u"settings"_s) {
+            collection().storedWindowSettings();
+            collection().storeWindowSettings({QSize(800, 600), 1});
+        }
+        QList<Change::Kind> toldKinds;
+        QStringList toldTables;
+        for (const Change &each : told) {
+            toldKinds.append(each.kind);
+            toldTables.append(each.tableFile);
+        }
+        QCOMPARE(toldKinds, kinds);
+        QCOMPARE(toldTables, tables);
+        // The rules' additions are part of the save before them.
+        for (qsizetype i = 0; i < told.size(); ++i)
+            QCOMPARE(told[i].byRule, i > 0);
+    }
+
+    void aChangeCarriesTheRecordBeforeAndAfter()
+    {
+        addStamps();
+        QList<Change> told;
+        connect(&collection(), &Collection::changed, this,
+                [&](const Change &each) { told.append(each); });
+        TTable &stamps = *dm().FrimTable;
+        const int motif = dm().FrimTableMotiv->Index();
+        const int catalogue = dm().FrimTableKatalog->Index();
+        const qint64 key = dm().FrimTableNum->AsInteger();
+        stamps.Edit();
+        dm().FrimTableMotiv->setAsString(u"Fyrtårn"_s);
+        stamps.Post();
+        stamps.Delete();
+        QCOMPARE(told.size(), 2);
+        const TRecordChange &edited = told[0].record;
+        QCOMPARE(edited.key, key);
+        QCOMPARE(edited.before.at(motif).toString(), QString());
+        QCOMPARE(edited.after.at(motif).toString(), u"Fyrtårn"_s);
+        QCOMPARE(edited.after.at(catalogue).toString(), u"AFA 0"_s);
+        const TRecordChange &deleted = told[1].record;
+        QCOMPARE(deleted.key, key);
+        QCOMPARE(deleted.before.at(motif).toString(), u"Fyrtårn"_s);
+        QVERIFY(deleted.after.empty());
+    }
+
     void aConfigurationThatCannotBeWrittenIsLeftClosed()
     {
         // Another program holds the configuration's file: storing fails and says so, and the

@@ -29,7 +29,53 @@ constexpr int kAutomaticBackupsKept = 10;
 
 } // namespace
 
-Collection::Collection(TDM &dm, Folders folders) : m_dm(dm), m_folders(std::move(folders)) {}
+Collection::Collection(TDM &dm, Folders folders, QObject *parent)
+    : QObject(parent), m_dm(dm), m_folders(std::move(folders))
+{
+    // Every table of the collection's records; the configuration is the window's.
+    for (TTable *table : m_dm.tables())
+        if (table != m_dm.ConfigTable)
+            table->AfterCommit = [this](TTable &changed, const TRecordChange &record) {
+                recordCommitted(changed, record);
+            };
+}
+
+Collection::~Collection()
+{
+    for (TTable *table : m_dm.tables())
+        table->AfterCommit = nullptr;
+}
+
+void Collection::recordCommitted(const TTable &table, const TRecordChange &record)
+{
+    const bool added = record.before.empty();
+    const bool deleted = record.after.empty();
+    const auto kindOf = [&](Change::Kind add, Change::Kind change, Change::Kind remove) {
+        return added ? add : deleted ? remove : change;
+    };
+    Change change;
+    if (&table == m_dm.FrimTable || &table == m_dm.FrimAllTable)
+        change.kind = kindOf(Change::Kind::StampAdded, Change::Kind::StampChanged,
+                             Change::Kind::StampDeleted);
+    else if (&table == m_dm.LandTable)
+        change.kind = kindOf(Change::Kind::CountryAdded, Change::Kind::CountryRenamed,
+                             Change::Kind::CountryDeleted);
+    else
+        change.kind = kindOf(Change::Kind::PickListValueAdded, Change::Kind::PickListValueChanged,
+                             Change::Kind::PickListValueDeleted);
+    change.tableFile = table.TableName();
+    change.record = record;
+    change.byRule = m_dm.applyingStampRules();
+    Q_EMIT changed(change);
+}
+
+void Collection::tell(Change::Kind kind, const QString &picture)
+{
+    Change change;
+    change.kind = kind;
+    change.picture = picture;
+    Q_EMIT changed(change);
+}
 
 bool Collection::prepare(const Folders &folders)
 {
@@ -140,6 +186,7 @@ QString Collection::fetchPicture(const QString &chosenFile)
     if (!fileName)
         throw ENoCurrentStamp();
     PictureFile::copyOver(chosenFile, picturePath(*fileName));
+    tell(Change::Kind::PictureFetched, *fileName);
     return *fileName;
 }
 
@@ -270,10 +317,12 @@ void Collection::reopen()
 Backup::Restored Collection::restore(const Backup::Info &backup, const QString &keepInto,
                                      const Exchange::Progress &progress)
 {
-    return withTablesClosed([&] {
+    const Backup::Restored restored = withTablesClosed([&] {
         return Backup::restore(backup.folder, m_folders.data, m_folders.pictures, keepInto,
                                QDateTime::currentDateTime(), progress);
     });
+    tell(Change::Kind::CollectionRestored);
+    return restored;
 }
 
 ParadoxImport::Found Collection::examineImport(const QString &folder,
@@ -296,10 +345,12 @@ ParadoxImport::Imported Collection::import(const ParadoxImport::Found &found, bo
                                            const Exchange::Progress &progress)
 {
     const QString keepInto = importBackupFolder();
-    return withTablesClosed([&] {
+    const ParadoxImport::Imported imported = withTablesClosed([&] {
         return ParadoxImport::import(found, withPictures, m_folders.data, m_folders.pictures,
                                      keepInto, QDateTime::currentDateTime(), progress);
     });
+    tell(Change::Kind::CollectionImported);
+    return imported;
 }
 
 int Collection::exportOverview(QList<CsvExport::Column> columns, const QString &path,

@@ -8,10 +8,11 @@
 // Failures are exceptions: EDatabaseError from the tables, Backup::EBackupError,
 // ParadoxImport::EImportError, CsvExport::EExportError and EPictureCopyError from the files.
 //
-// Each kind of change a user makes to the collection as a whole is one command named after
-// it (backUp, restore, import, fetchPicture, storeWindowSettings); the record edits that the
-// data-aware controls make go through the data module's rules.
+// Every change a collector makes is told as one named Change (change.h) through changed():
+// the records the data-aware controls save or delete in any window, as the table engine
+// commits them, and the commands here that write pictures or replace the collection.
 
+#include "collection/change.h"
 #include "collection/folders.h"
 #include "exchange/backup.h"
 #include "exchange/csvexport.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
+#include <QObject>
 #include <QSize>
 #include <QString>
 
@@ -30,13 +32,13 @@
 class TDM;
 class TTable;
 
-class Collection
+class Collection : public QObject
 {
+    Q_OBJECT
 public:
     // The data module must outlive the collection's commands.
-    Collection(TDM &dm, Folders folders);
-    Collection(const Collection &) = delete;
-    Collection &operator=(const Collection &) = delete;
+    Collection(TDM &dm, Folders folders, QObject *parent = nullptr);
+    ~Collection() override;
 
     TDM &data() const { return m_dm; }
     const Folders &folders() const { return m_folders; }
@@ -158,7 +160,13 @@ public:
     int exportOverview(QList<CsvExport::Column> columns, const QString &path, const QLocale &locale,
                        const Exchange::Progress &progress = {});
 
+Q_SIGNALS:
+    void changed(const Change &change);
+
 private:
+    // Tells a record the table engine committed as the change it is.
+    void recordCommitted(const TTable &table, const TRecordChange &record);
+    void tell(Change::Kind kind, const QString &picture = QString());
     // Closes every table, runs `work` and opens the collection again, whatever happens.
     template <typename Work> auto withTablesClosed(Work &&work) -> decltype(work());
     void reopen();

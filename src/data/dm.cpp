@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -224,7 +225,8 @@ void TDM::FrimTableAfterPost()
     FrimAllTable->Open();
 
     // Values typed on the stamp page join the pick lists, unless the list has them in any
-    // letter case.
+    // letter case; they are part of the stamp's save.
+    const QScopedValueRollback applying(m_applyingStampRules, true);
     const std::pair<TField *, TTable *> lookups[] = {
         {FrimTableKatalog, KataTable}, {FrimTableSerie, SerieTable},
         {FrimTableFarve, FarveTable},  {FrimTableArt, ArtTable},

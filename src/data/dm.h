@@ -66,6 +66,8 @@ public:
     void FrimAllSourceDataChange();
     // A stamp saved through the overview's grid gets its total as on the stamp page.
     void FrimAllTableBeforePost();
+    // True while the rules that follow a stamp's save run: what they write is part of it.
+    bool applyingStampRules() const { return m_applyingStampRules; }
 
     // Ialt of the table's current record from its counts and values, empty ones as 0,
     // stored through the locale's text form and so rounded to 15 significant digits.
@@ -133,4 +135,5 @@ private:
 
     const std::array<TTable *, 10> m_tables;
     TStampRulesWindow *m_window = nullptr;
+    bool m_applyingStampRules = false;
 };

@@ -279,6 +279,7 @@ void TTable::Close()
     m_keyReader.reset();
     m_keyCount = -1;
     m_buffer.clear();
+    m_original.clear();
     m_changed.clear();
     m_modified = false;
     m_keys.clear();
@@ -1133,6 +1134,8 @@ void TTable::Edit()
     m_buffer.resize(m_fields.size());
     for (int i = 0; i < FieldCount(); ++i)
         m_buffer[i] = m_cache->value(m_keys, m_position, i, m_fields[i]->DataType());
+    if (AfterCommit)
+        m_original = m_buffer;
     m_changed.assign(m_fields.size(), false);
     m_modified = false;
     m_editKey = m_keys[m_position];
@@ -1203,10 +1206,22 @@ void TTable::Post()
     }
     // The record is saved: from here on the cursor browses whatever fails, so that nothing
     // reads or writes the emptied buffer and a second Post cannot save the record again.
+    TRecordChange change;
+    if (AfterCommit) {
+        change.key = key;
+        if (!inserting)
+            change.before = std::move(m_original);
+        change.after = std::move(m_buffer);
+        if (m_rowidField >= 0)
+            change.after[m_rowidField] = key;
+    }
     m_buffer.clear();
+    m_original.clear();
     m_changed.clear();
     m_modified = false;
     m_state = TDataSetState::Browse;
+    if (AfterCommit)
+        AfterCommit(*this, change);
     // The saved record goes where this cursor's order puts it and becomes current, if the
     // master link and filter still let it through; then come the changes that other cursors
     // made meanwhile, and those cursors hear of this one.
@@ -1275,6 +1290,7 @@ void TTable::Cancel()
         return;
     const bool inserting = m_state == TDataSetState::Insert;
     m_buffer.clear();
+    m_original.clear();
     m_changed.clear();
     m_modified = false;
     if (inserting) {
@@ -1300,6 +1316,12 @@ void TTable::Delete()
     if (m_keys.empty())
         fail(u"there is no record to delete"_s);
     const qint64 key = m_keys[m_position];
+    TRecordChange change;
+    if (AfterCommit) {
+        change.key = key;
+        for (const TField *field : m_fields)
+            change.before.push_back(fieldValue(*field));
+    }
     {
         WriteTransaction transaction(*m_file);
         Statement remove(*m_file,
@@ -1308,6 +1330,8 @@ void TTable::Delete()
         remove.step();
         transaction.commit();
     }
+    if (AfterCommit)
+        AfterCommit(*this, change);
     m_keys.erase(m_keys.begin() + m_position);
     m_cache->clear();
     if (m_position >= int(m_keys.size()))

@@ -55,6 +55,15 @@ enum class TLocateOption
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
 
+// One record as a committed write changed it: its key and its values, in the order of the
+// table's fields, before (none for an added record) and after (none for a deleted one).
+struct TRecordChange
+{
+    qint64 key = 0;
+    std::vector<QVariant> before;
+    std::vector<QVariant> after;
+};
+
 class TTable : public QObject
 {
     Q_OBJECT
@@ -146,6 +155,10 @@ public:
     std::function<void(TTable &)> AfterInsert;
     std::function<void(TTable &)> BeforePost;
     std::function<void(TTable &)> AfterPost;
+    // Told of every record a post or delete of this cursor committed, at once after the
+    // commit and whatever fails later, before AfterPost; the cursor is not yet in its new
+    // place, so a handler keeps the change and leaves the table alone.
+    std::function<void(TTable &, const TRecordChange &)> AfterCommit;
 
 private:
     friend class TField;
@@ -219,8 +232,9 @@ private:
     bool m_eof = true;
     bool m_bof = true;
 
-    std::vector<QVariant> m_buffer; // the record being edited or inserted
-    std::vector<bool> m_changed;    // which fields of the buffer were assigned
+    std::vector<QVariant> m_buffer;   // the record being edited or inserted
+    std::vector<QVariant> m_original; // the edited record as it was, for AfterCommit
+    std::vector<bool> m_changed;      // which fields of the buffer were assigned
     bool m_modified = false;
     qint64 m_editKey = 0;
     int m_insertPosition = -1;

@@ -316,9 +316,11 @@ private Q_SLOTS:
                                                    QDir::toNativeSeparators(old + u"/Billeder"_s)));
         QCOMPARE(m_messages->progressTexts.last(), u"Importerer samlingen..."_s);
         const QString done = m_messages->requests[3].text;
-        QVERIFY2(done.startsWith(u"Samlingen er importeret: 12 frimærker, 8 lande, "_s),
+        // The message that ends it speaks the language the imported collection keeps.
+        QVERIFY2(done.startsWith(u"Die Sammlung wurde importiert: 12 Briefmarken, 8 Länder, "_s),
                  qPrintable(done));
-        QVERIFY(done.contains(u" og 4 billeder.\n\r\n\rSamlingen, som den var, er gemt i:"_s));
+        QVERIFY(done.contains(u" und 4 Bilder.\n\r\n\rDie Sammlung, wie sie war, wurde "
+                              u"gespeichert in:"_s));
 
         // The window shows the imported collection as at start-up, in the old collection's
         // language, and goes on working; the collection as it was is a backup.

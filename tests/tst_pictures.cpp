@@ -240,8 +240,11 @@ private Q_SLOTS:
         window.ui().DBNavigator1->BtnClick(TNavigateBtn::Prior);
         QCOMPARE(shown(window), QSize(64, 48));
         QCOMPARE(window.ui().Label24->text(), own);
-        // Inserting refreshes nothing: the previous picture stays until a move.
+        // A new stamp has no picture yet: never the previous stamp's.
         window.ui().DBNavigator1->BtnClick(TNavigateBtn::Insert);
+        QCOMPARE(shown(window), placeholder());
+        QCOMPARE(window.ui().Label24->text(), u".jpg"_s);
+        window.ui().DBNavigator1->BtnClick(TNavigateBtn::Cancel);
         QCOMPARE(shown(window), QSize(64, 48));
         QCOMPARE(window.ui().Label24->text(), own);
     }

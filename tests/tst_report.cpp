@@ -228,10 +228,13 @@ private Q_SLOTS:
         QCOMPARE(document.texts(0).size(), 2 + 16 + 2 * 19 + 5);
         QCOMPARE(textOf(document, 0, u"QRLabel17"_s), u"Côte d'Ivoire"_s);
         QCOMPARE(textOf(document, 0, u"QRLabel20"_s), u"2"_s);
-        // From the stamp page: its totals as they stand, the overview in front afterwards.
+        // From the stamp page: the totals of the stamps listed, not the country's that the
+        // stamp page shows, the overview in front afterwards.
         choosePage(window, window.ui().TabSheet2);
+        QCOMPARE(window.ui().Label31->text(), u"   12,50"_s);
         document = printFrom(window);
-        QCOMPARE(textOf(document, 0, u"QRLabel22"_s), u"   12,50"_s);
+        QCOMPARE(textOf(document, 0, u"QRLabel20"_s), u"2"_s);
+        QCOMPARE(textOf(document, 0, u"QRLabel22"_s), u"    2,50"_s);
         QCOMPARE(window.ui().PageControl1->currentWidget(), window.ui().TabSheet3);
     }
 

@@ -2,6 +2,9 @@
 
 #include "picturefile.h"
 
+#include "exchange/collectionfiles.h"
+
+#include "data/collectionschema.h"
 #include "data/dm.h"
 #include "store/filter.h"
 #include "store/numbertext.h"
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cmath>
 #include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,6 +67,25 @@ void Collection::recordCommitted(const TTable &table, const TRecordChange &recor
     else
         change.kind = kindOf(Change::Kind::PickListValueAdded, Change::Kind::PickListValueChanged,
                              Change::Kind::PickListValueDeleted);
+    if (change.kind == Change::Kind::StampAdded || change.kind == Change::Kind::StampChanged ||
+        change.kind == Change::Kind::StampDeleted) {
+        // The sums follow the change: the stamp as it was leaves them, as it is joins them.
+        const int land = m_dm.FrimTableLand->Index();
+        const auto adjust = [&](const std::vector<QVariant> &stamp, int sign) {
+            if (stamp.empty())
+                return;
+            const qint64 units = sign * currencyUnits(stamp.at(m_dm.FrimTableIalt->Index()));
+            if (m_overviewSum && inOverview(stamp))
+                *m_overviewSum += units;
+            if (m_countrySum && stamp.at(land).toString() == m_countryOfSum)
+                *m_countrySum += units;
+        };
+        adjust(record.before, -1);
+        adjust(record.after, +1);
+    } else if (change.kind == Change::Kind::CountryRenamed ||
+               change.kind == Change::Kind::CountryDeleted) {
+        m_countrySum.reset();
+    }
     change.tableFile = table.TableName();
     change.record = record;
     change.byRule = m_dm.applyingStampRules();
@@ -103,15 +126,32 @@ void Collection::showCountryStamps()
     stamps.First();
 }
 
+void Collection::followCurrentCountry()
+{
+    TTable &stamps = *m_dm.FrimTable;
+    TTable &countries = *m_dm.LandTable;
+    if (!stamps.Active() || !stamps.Filtered() || !countries.Active() || countries.IsEmpty())
+        return;
+    const QString country = countries.FieldByName(u"Land"_s)->AsString();
+    if (stamps.Filter() != Filter::equals(u"Land"_s, country))
+        showCountryStamps();
+}
+
 void Collection::selectInOverview(const QString &fieldName, const QString &value)
 {
     m_dm.FrimAllTable->setFilter(Filter::equals(fieldName, value));
     m_dm.FrimAllTable->setFiltered(true);
+    m_selectedField = fieldName;
+    m_selectedValue = value;
+    m_overviewSum.reset();
 }
 
 void Collection::showAllInOverview()
 {
     m_dm.FrimAllTable->setFiltered(false);
+    m_selectedField.clear();
+    m_selectedValue.clear();
+    m_overviewSum.reset();
 }
 
 void Collection::orderOverview(const QString &indexName)
@@ -119,13 +159,59 @@ void Collection::orderOverview(const QString &indexName)
     m_dm.FrimAllTable->setIndexName(indexName);
 }
 
-double Collection::sumOfTotals(TTable &stamps)
+bool Collection::inOverview(const std::vector<QVariant> &stamp) const
 {
-    // Each total rounded as a currency value, added in the cursor's order; the cursor ends on
-    // the last stamp, with the bound controls told once, also when an error ends the walk.
-    double sum = 0;
+    if (m_selectedField.isEmpty())
+        return true;
+    // As the filter compares: the whole text, letter case included; empty as empty.
+    const TField *field = m_dm.FrimTable->FindField(m_selectedField);
+    return field && stamp.at(field->Index()).toString() == m_selectedValue;
+}
+
+void Collection::forgetSums()
+{
+    m_overviewSum.reset();
+    m_countrySum.reset();
+}
+
+qint64 Collection::currencyUnits(const QVariant &total)
+{
+    return qint64(std::nearbyint(total.toDouble() * 10000.0));
+}
+
+qint64 Collection::sumOfTotals(TTable &stamps)
+{
+    qint64 sum = 0;
     for (const double total : stamps.numbersInOrder(stamps.FieldByName(u"Ialt"_s)->Index()))
-        sum += NumberText::roundCurrency(total);
+        sum += currencyUnits(total);
+    return sum;
+}
+
+double Collection::countryTotal()
+{
+    // The stamp page walks its stamps and comes back to the first, its controls told at the
+    // end of the walk.
+    TTable &stamps = *m_dm.FrimTable;
+    stamps.First();
+    m_countrySum.reset();
+    const double sum = countrySum();
+    walkToLast(stamps);
+    stamps.First();
+    return sum;
+}
+
+double Collection::overviewTotal()
+{
+    // The overview ends on its last stamp, as a walk over them leaves it.
+    TTable &stamps = *m_dm.FrimAllTable;
+    m_overviewSum = sumOfTotals(stamps);
+    walkToLast(stamps);
+    return double(*m_overviewSum) / 10000.0;
+}
+
+void Collection::walkToLast(TTable &stamps)
+{
+    // With the bound controls told once, also when an error ends the move.
     stamps.DisableControls();
     try {
         stamps.Last();
@@ -134,23 +220,26 @@ double Collection::sumOfTotals(TTable &stamps)
         throw;
     }
     stamps.EnableControls();
-    return sum;
 }
 
-double Collection::countryTotal()
+double Collection::overviewSum()
 {
-    TTable &stamps = *m_dm.FrimTable;
-    stamps.First();
-    const double sum = sumOfTotals(stamps);
-    stamps.First();
-    return sum;
+    if (!m_overviewSum)
+        m_overviewSum = m_dm.FrimAllTable->Active() ? sumOfTotals(*m_dm.FrimAllTable) : 0;
+    return double(*m_overviewSum) / 10000.0;
 }
 
-double Collection::overviewTotal()
+double Collection::countrySum()
 {
-    TTable &stamps = *m_dm.FrimAllTable;
-    stamps.First();
-    return sumOfTotals(stamps);
+    TTable &countries = *m_dm.LandTable;
+    const QString country = countries.Active() && !countries.IsEmpty()
+                                ? countries.FieldByName(u"Land"_s)->AsString()
+                                : QString();
+    if (!m_countrySum || country != m_countryOfSum) {
+        m_countrySum = m_dm.FrimTable->Active() ? sumOfTotals(*m_dm.FrimTable) : 0;
+        m_countryOfSum = country;
+    }
+    return double(*m_countrySum) / 10000.0;
 }
 
 QString Collection::totalText(double sum)
@@ -252,7 +341,8 @@ Backup::Info Collection::backUp(const QString &folder, const Exchange::Progress 
 
 bool Collection::changedSinceLastBackup() const
 {
-    if (!QFileInfo::exists(m_folders.data))
+    // A collection that holds nothing, as on the very first start, has nothing to keep.
+    if (!QFileInfo::exists(m_folders.data) || contents().isEmpty())
         return false;
     // A table file (the window's size and language aside) or a picture written after the
     // newest backup.
@@ -311,6 +401,9 @@ void Collection::reopen()
     m_dm.FrimTable->setFiltered(false);
     m_dm.FrimAllTable->setFiltered(false);
     m_dm.FrimAllTable->setIndexName(QString());
+    m_selectedField.clear();
+    m_selectedValue.clear();
+    forgetSums();
     m_dm.OpenTables();
 }
 
@@ -333,7 +426,12 @@ ParadoxImport::Found Collection::examineImport(const QString &folder,
 
 Collection::Contents Collection::contents() const
 {
-    return {m_dm.FrimAllTable->RecordCount(), m_dm.LandTable->RecordCount()};
+    // The cursors may list a selection: the files say what the collection holds.
+    const auto count = [&](const TTableDef &table) {
+        return Backup::Files::recordCount(QDir(m_folders.data).filePath(table.fileName),
+                                          table.fileName);
+    };
+    return {count(CollectionSchema::stamps()), count(CollectionSchema::countries())};
 }
 
 QString Collection::importBackupFolder() const

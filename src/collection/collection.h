@@ -61,6 +61,9 @@ public:
 
     // The stamp page shows the stamps of the current country.
     void showCountryStamps();
+    // A stamp page kept on one country by showCountryStamps() follows the current country
+    // when another one became current, so it never shows no country while one is chosen.
+    void followCurrentCountry();
     // The overview lists the stamps whose `fieldName` is `value`, or all of them again.
     void selectInOverview(const QString &fieldName, const QString &value);
     void showAllInOverview();
@@ -75,6 +78,10 @@ public:
     double overviewTotal();
     // A total as the window and the report show it, in the regional settings' form.
     static QString totalText(double sum);
+    // The same sums, kept current by every change of the stamps without moving a cursor:
+    // of the stamps the overview lists and of the stamp page's country.
+    double overviewSum();
+    double countrySum();
 
     // --- pictures --------------------------------------------------------------------------
 
@@ -145,6 +152,7 @@ public:
         int countries = 0;
         bool isEmpty() const { return stamps == 0 && countries == 0; }
     };
+    // Counted in the files, whatever the windows list.
     Contents contents() const;
     // Where an import keeps the collection it replaces: the backup folder, or nowhere when
     // the collection holds nothing.
@@ -170,7 +178,21 @@ private:
     // Closes every table, runs `work` and opens the collection again, whatever happens.
     template <typename Work> auto withTablesClosed(Work &&work) -> decltype(work());
     void reopen();
-    double sumOfTotals(TTable &stamps);
+    // Ialt of every record of the cursor in ten-thousandths, each rounded as a currency value,
+    // so that a sum kept by adding and taking away changes is exactly a fresh one.
+    static qint64 sumOfTotals(TTable &stamps);
+    static qint64 currencyUnits(const QVariant &total);
+    static void walkToLast(TTable &stamps);
+    void forgetSums();
+    // Whether a stamp with these values is one the overview lists.
+    bool inOverview(const std::vector<QVariant> &stamp) const;
+
+    // The overview's selection (empty: all stamps) and the sums last known.
+    QString m_selectedField;
+    QString m_selectedValue;
+    std::optional<qint64> m_overviewSum;
+    std::optional<qint64> m_countrySum;
+    QString m_countryOfSum;
 
     TDM &m_dm;
     const Folders m_folders;

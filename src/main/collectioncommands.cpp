@@ -150,6 +150,8 @@ void TMainForm::showCollectionAsAtStart()
     setActivePage(m_ui->TabSheet1);
     setStatusText(StatusText::plain());
     Billede();
+    if (m_dm.FrimTable->Active() && m_dm.FrimAllTable->Active())
+        showCurrentTotals();
 }
 
 void TMainForm::EksporterOversigt1Click()
@@ -237,12 +239,14 @@ void TMainForm::ImporterSamling1Click()
     if (!imported)
         return;
     applyStoredWindowSettings();
-    QString done = texts.done.arg(imported->stamps)
+    // The imported collection's language speaks from here on.
+    const ImportTexts &now = languageTexts(m_languageSource->ActiveLanguage()).importing;
+    QString done = now.done.arg(imported->stamps)
                        .arg(imported->countries)
                        .arg(imported->lookupValues)
                        .arg(imported->pictures);
     if (!imported->previous.folder.isEmpty())
-        done += texts.previous.arg(QDir::toNativeSeparators(imported->previous.folder));
+        done += now.previous.arg(QDir::toNativeSeparators(imported->previous.folder));
     Messages::showInformation(done);
 }
 

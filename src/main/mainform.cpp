@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QWindow>
 
@@ -39,6 +40,32 @@ namespace {
 constexpr char16_t kLineBreak[] = u"\n\r";
 
 } // namespace
+
+// Follows the stamp page's current record for its picture.
+class TMainForm::PictureLink final : public TDataLink
+{
+public:
+    explicit PictureLink(TMainForm &window) : m_window(window) {}
+
+protected:
+    void dataEvent(TDataEvent event, TField *) override
+    {
+        switch (event) {
+        case TDataEvent::ActiveChanged:
+        case TDataEvent::RecordChanged:
+        case TDataEvent::DataSetChanged:
+        case TDataEvent::DataSetScrolled:
+        case TDataEvent::StateChanged:
+            m_window.currentStampMayHaveChanged();
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    TMainForm &m_window;
+};
 
 // The collage pictures live in this static library's resources, which a program must
 // register itself (outside any namespace, as the macro requires).
@@ -163,10 +190,22 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     // this window until it goes.
     m_dm.setRulesWindow(this);
     bindDataControls(this, &m_dm);
+    m_pictureLink = std::make_unique<PictureLink>(*this);
+    m_pictureLink->setDataSource(m_dm.FrimSource);
+    connect(&m_collection, &Collection::changed, this,
+            [this](const Change &change) { collectionChanged(change); });
+    // "Vis alle" stays checked when it is clicked again: it is the only button of its box.
+    connect(m_ui->RadioButton1, &QAbstractButton::clicked, this, [this](bool checked) {
+        if (checked)
+            return;
+        const QSignalBlocker quiet(m_ui->RadioButton1);
+        m_ui->RadioButton1->setChecked(true);
+    });
 }
 
 TMainForm::~TMainForm()
 {
+    m_pictureLink.reset();
     m_dm.setRulesWindow(nullptr);
     // The localizer goes first, so the source's end does not make it restore the texts of
     // a window being taken apart.
@@ -295,6 +334,7 @@ void TMainForm::setActivePage(QWidget *page)
     m_settingPage = true;
     m_ui->PageControl1->setCurrentWidget(page);
     m_settingPage = false;
+    showPictureIfStale();
 }
 
 void TMainForm::PageControl1Change()
@@ -303,6 +343,8 @@ void TMainForm::PageControl1Change()
     const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
     QWidget *page = m_ui->PageControl1->currentWidget();
     if (page == m_ui->TabSheet2) {
+        // The stamps shown are the current country's, whichever page chose it.
+        m_collection.followCurrentCountry();
         if (dm.LandTable->RecordCount() == 0) {
             Messages::showInformation(texts.noCountry);
             setActivePage(m_ui->TabSheet1);
@@ -416,6 +458,9 @@ void TMainForm::chooseLanguage(Language language)
         markOnly(m_languageMark);
         throw;
     }
+    // The language files hold the designed texts of the value labels: the values come back.
+    if (m_dm.FrimTable->Active() && m_dm.FrimAllTable->Active())
+        showCurrentTotals();
     fitLabelsToTheirText();
     updateAccessibleNames();
     m_ui->Sproget->setText(languageTexts(languageIndex(language)).name);
@@ -459,8 +504,9 @@ void TMainForm::Udskrivning1Click()
     TQRListForm report;
     // The overview in front, its totals as they stand: nothing is recomputed.
     setActivePage(m_ui->TabSheet3);
-    report.setCaption(u"QRLabel20"_s, m_ui->Label35->text());
-    report.setCaption(u"QRLabel22"_s, m_ui->Label31->text());
+    // The totals of the stamps the list prints, whatever page was shown last.
+    report.setCaption(u"QRLabel20"_s, QString::number(dm.FrimAllTable->RecordCount()));
+    report.setCaption(u"QRLabel22"_s, Collection::totalText(m_collection.overviewSum()));
     const bool stamp = dm.FrimTable->Active() && !dm.FrimTable->IsEmpty();
     report.setCaption(u"QRLabel17"_s, m_ui->RadioButton1->isChecked() ? u"Alle lande"_s
                                       : stamp                         ? dm.FrimTableLand->AsString()
@@ -531,8 +577,39 @@ void TMainForm::showPicture(const QString &fileName)
     m_ui->ScrollBox1Contents->resize(image.size());
 }
 
+QString TMainForm::shownStampIdentity() const
+{
+    const TTable &stamps = *m_dm.FrimTable;
+    if (stamps.State() == TDataSetState::Insert)
+        return u"+"_s;
+    return pictureFileName();
+}
+
+void TMainForm::currentStampMayHaveChanged()
+{
+    if (m_ui->PageControl1->currentWidget() != m_ui->TabSheet2) {
+        m_pictureOf = QString(); // caught up with when the stamp page comes
+        return;
+    }
+    if (shownStampIdentity() == m_pictureOf)
+        return;
+    // Inside a table operation: a picture that cannot be shown never fails it.
+    try {
+        Billede();
+    } catch (const std::exception &) {
+    }
+}
+
+void TMainForm::showPictureIfStale()
+{
+    if (m_ui->PageControl1->currentWidget() == m_ui->TabSheet2 &&
+        shownStampIdentity() != m_pictureOf)
+        Billede();
+}
+
 void TMainForm::Billede()
 {
+    m_pictureOf = shownStampIdentity();
     const QString fileName = pictureFileName();
     try {
         showPicture(fileName);
@@ -584,6 +661,46 @@ void TMainForm::showTotal(QLabel *label, double sum)
     showValue(label, Collection::totalText(sum));
 }
 
+void TMainForm::showCurrentTotals()
+{
+    const bool stampPage = m_ui->PageControl1->currentWidget() == m_ui->TabSheet2;
+    const double country = m_collection.countrySum();
+    showTotal(m_ui->Label34, country);
+    showTotal(m_ui->Label31, stampPage ? country : m_collection.overviewSum());
+    const TTable &stamps = stampPage ? *m_dm.FrimTable : *m_dm.FrimAllTable;
+    if (stamps.Active())
+        setStampCountText(QString::number(stamps.RecordCount()));
+}
+
+void TMainForm::collectionChanged(const Change &change)
+{
+    using Kind = Change::Kind;
+    if (change.kind == Kind::StampAdded || change.kind == Kind::StampDeleted)
+        m_stampsCountChanged = true;
+    // The operation that told it is not over: the cursors take their places first.
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { runHandler([this] { refreshAfterChanges(); }); }, Qt::QueuedConnection);
+}
+
+void TMainForm::refreshAfterChanges()
+{
+    m_refreshQueued = false;
+    if (!m_dm.FrimTable->Active() || !m_dm.FrimAllTable->Active())
+        return;
+    showCurrentTotals();
+    if (std::exchange(m_stampsCountChanged, false)) {
+        QWidget *page = m_ui->PageControl1->currentWidget();
+        if (page == m_ui->TabSheet2)
+            setStatusText(StatusText::danish(m_dm.FrimTable->RecordCount()));
+        else if (page == m_ui->TabSheet3)
+            setStatusText(StatusText::danish(m_dm.FrimAllTable->RecordCount()));
+    }
+    showPictureIfStale();
+}
+
 void TMainForm::Beregn()
 {
     const double sum = m_collection.countryTotal();
@@ -622,6 +739,8 @@ void TMainForm::selectionChosen(TDBLookupComboBox *list, const QString &fieldNam
 void TMainForm::DBLookupComboBox11Click()
 {
     selectionChosen(m_ui->DBLookupComboBox11, u"Land"_s);
+    // The chosen country is the current one: the stamp page shows its stamps and adds to it.
+    m_collection.followCurrentCountry();
 }
 
 void TMainForm::DBLookupComboBox7Click()

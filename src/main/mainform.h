@@ -128,6 +128,17 @@ private:
     // The window's size and language as the collection stores them.
     void applyStoredWindowSettings();
     void showTotal(QLabel *label, double sum);
+    // The totals and the stamp count beside the lists, as the stamps now are: the stamp
+    // page's labels show its country, the overview's its selection.
+    void showCurrentTotals();
+    // After changes to the collection, once the operation that made them has ended.
+    void collectionChanged(const Change &change);
+    void refreshAfterChanges();
+    // The picture follows the stamp page's current stamp while that page is shown; a change
+    // while another page is shown is caught up with when the stamp page comes.
+    void currentStampMayHaveChanged();
+    void showPictureIfStale();
+    QString shownStampIdentity() const;
     // The window with its frame, as the configuration stores it.
     QSize outerSize() const;
     void setActivePage(QWidget *page);
@@ -160,4 +171,10 @@ private:
     QAction *m_languageMark = nullptr;
     bool m_shown = false;
     bool m_settingPage = false;
+    class PictureLink;
+    std::unique_ptr<PictureLink> m_pictureLink;
+    // The stamp whose picture is shown ("+" while a new one is entered).
+    QString m_pictureOf;
+    bool m_refreshQueued = false;
+    bool m_stampsCountChanged = false;
 };

@@ -2,6 +2,8 @@
 #include "dbcontrols/dbnavigator.h"
 #include "exchange/backup.h"
 #include "localization/qlanguagesource.h"
+#include "main/exportheadings.h"
+#include "main/languagetexts.h"
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
 #include "overview/defform.h"
@@ -404,12 +406,15 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines =
             QString::fromUtf8(file.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
-        // The grid's 23 titles in the language shown, then the number and the notes; the
-        // test's locale writes numbers with a point, so "," separates.
+        // The grid's 23 columns headed in the language shown, then the number and the notes;
+        // the test's locale writes numbers with a point, so "," separates.
         const QStringList titles = lines.first().split(u',');
         QCOMPARE(titles.size(), 25);
-        QCOMPARE(titles.mid(0, 23), window.ui().DBGrid1->columnTitles());
-        QCOMPARE(titles.mid(23), QStringList({u"Num"_s, u"Notater"_s}));
+        QStringList headings;
+        for (const TColumn &column : window.ui().DBGrid1->tableModel()->columns())
+            headings.append(exportHeading(column.FieldName, languageIndex(Language::English)));
+        QCOMPARE(titles.mid(0, 23), headings);
+        QCOMPARE(titles.mid(23), QStringList({u"Number"_s, u"Notes"_s}));
         // The stamps the overview lists, in its order.
         QStringList exported;
         for (const QString &line : lines.mid(1))
@@ -419,6 +424,78 @@ private Q_SLOTS:
         m_messages->answers = {QString()};
         window.ui().EksporterOversigt1->trigger();
         QVERIFY(m_messages->requests.last().filter.startsWith(QDir::currentPath() + u'/'));
+    }
+
+    // Every column of the export is headed by a word of the language shown, whatever the
+    // grid's title: never a stored name such as "Aarstal" or "VaerdiUbrugt".
+    void theExportIsHeadedByWordsInEveryLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("expected"); // when empty: not given word by word
+        QTest::newRow("Dansk") << -1
+                               << QStringList{u"Land"_s,
+                                              u"Katalog"_s,
+                                              u"Katalognr."_s,
+                                              u"Ubrugt"_s,
+                                              u"Stemplet"_s,
+                                              u"Ustemplet"_s,
+                                              u"Serie"_s,
+                                              u"Art"_s,
+                                              u"Pålydende"_s,
+                                              u"Ekstra"_s,
+                                              u"Årstal"_s,
+                                              u"Udgivet"_s,
+                                              u"Anskaffet"_s,
+                                              u"Motiv"_s,
+                                              u"Type"_s,
+                                              u"Farve"_s,
+                                              u"Takning"_s,
+                                              u"Kvalitet"_s,
+                                              u"Vandmærke"_s,
+                                              u"I alt"_s,
+                                              u"Værdi ubrugt"_s,
+                                              u"Værdi stemplet"_s,
+                                              u"Værdi ustemplet"_s,
+                                              u"Nummer"_s,
+                                              u"Notater"_s};
+        QTest::newRow("English") << 0 << QStringList();
+        QTest::newRow("Norsk") << 1 << QStringList();
+        QTest::newRow("Svensk") << 2 << QStringList();
+        QTest::newRow("Deutsch") << 3 << QStringList();
+    }
+
+    void theExportIsHeadedByWordsInEveryLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, expected);
+        makeCollection(768, 1024, language);
+        Program program;
+        m_messages->answers = {QDir::current().filePath(u"Oversigt"_s)};
+        program.window.ui().EksporterOversigt1->trigger();
+        QFile file(u"Oversigt.csv"_s);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString firstLine = QString::fromUtf8(file.readAll().mid(3)).section(u"\r\n"_s, 0, 0);
+        const QStringList headings = firstLine.split(u',');
+
+        // The table has a word for exactly the fields the export writes, in every language.
+        QStringList fields;
+        for (const TColumn &column : program.window.ui().DBGrid1->tableModel()->columns())
+            fields.append(column.FieldName);
+        fields += {u"Num"_s, u"Notater"_s};
+        QCOMPARE(exportHeadingFields(), fields);
+        QCOMPARE(headings.size(), fields.size());
+        for (int index = 0; index < fields.size(); ++index)
+            QCOMPARE(headings[index], exportHeading(fields[index], language));
+        const QStringList storedNames{
+            u"Katalognr"_s,    u"Paalydende"_s,     u"Aarstal"_s,         u"Vandmarke"_s, u"Ialt"_s,
+            u"VaerdiUbrugt"_s, u"VaerdiStemplet"_s, u"VaerdiUstemplet"_s, u"Num"_s};
+        for (const QString &heading : headings) {
+            QVERIFY2(!heading.trimmed().isEmpty(), qPrintable(firstLine));
+            QVERIFY2(!storedNames.contains(heading), qPrintable(heading));
+            QVERIFY2(headings.count(heading) == 1, qPrintable(heading));
+        }
+        if (!expected.isEmpty())
+            QCOMPARE(headings, expected);
     }
 
     // --- the help and information commands -------------------------------------------------

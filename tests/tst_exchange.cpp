@@ -533,6 +533,79 @@ private Q_SLOTS:
         QCOMPARE(read[2], expected[2]);
     }
 
+    // A text a spreadsheet would run as a formula is written with the text mark; numbers,
+    // negative ones too, never are; and the reading rule of csvexport.h gives every text back.
+    void csvTextIsNeverAFormula_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("sum") << u"=SUM(A1:A3) er ikke en formel"_s
+                             << QByteArray("\"'=SUM(A1:A3) er ikke en formel\"");
+        QTest::newRow("telephone") << u"+45 12 34 56 78 ring til Jens"_s
+                                   << QByteArray("\"'+45 12 34 56 78 ring til Jens\"");
+        QTest::newRow("minus") << u"-5 øre i rabat"_s << QByteArray("\"'-5 øre i rabat\"");
+        QTest::newRow("at") << u"@Jens"_s << QByteArray("\"'@Jens\"");
+        QTest::newRow("tab") << u"\tfra Jens"_s << QByteArray("\"'\tfra Jens\"");
+        QTest::newRow("carriage return")
+            << u"\r\nanden linje"_s << QByteArray("\"'\r\nanden linje\"");
+        QTest::newRow("quotes and delimiter")
+            << u"=HYPERLINK(\"x\";\"y\")"_s << QByteArray("\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\"");
+        // The text's own apostrophes before such a character are told from the mark.
+        QTest::newRow("apostrophe and equals") << u"'=1"_s << QByteArray("\"''=1\"");
+        QTest::newRow("apostrophes and plus") << u"''+2"_s << QByteArray("\"'''+2\"");
+        QTest::newRow("apostrophe and text") << u"'45 takket"_s << QByteArray("'45 takket");
+        QTest::newRow("apostrophe alone") << u"'"_s << QByteArray("'");
+        QTest::newRow("sign later") << u"1=1 og 2+2"_s << QByteArray("1=1 og 2+2");
+        QTest::newRow("space first") << u" =1"_s << QByteArray(" =1");
+        QTest::newRow("hyphenated") << u"Fri-mærke"_s << QByteArray("Fri-mærke");
+    }
+
+    void csvTextIsNeverAFormula()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, written);
+        TDM dm;
+        dm.OpenTables();
+        TTable &all = *dm.FrimAllTable;
+        all.setFilter(u"Katalog = 'AFA 1'"_s);
+        all.setFiltered(true);
+        all.Edit();
+        all.FieldByName(u"Motiv"_s)->setAsString(text);
+        all.FieldByName(u"Notater"_s)->setAsString(text);
+        all.FieldByName(u"VaerdiUbrugt"_s)->setAsFloat(-12.5);
+        all.FieldByName(u"Antal"_s)->setAsInteger(-3);
+        all.Post();
+        const QList<CsvExport::Column> columns{{u"Motiv"_s, u"Motiv"_s},
+                                               {u"Notater"_s, u"Notater"_s},
+                                               {u"VaerdiUbrugt"_s, u"Værdi ubrugt"_s},
+                                               {u"Antal"_s, u"Antal"_s}};
+        const QString csv = path(u"Oversigt.csv"_s);
+        QCOMPARE(CsvExport::write(all, columns, csv, QLocale(QLocale::Danish, QLocale::Denmark)),
+                 1);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QByteArray titles = "\xEF\xBB\xBFMotiv;Notater;Værdi ubrugt;Antal\r\n";
+        QVERIFY2(bytes.startsWith(titles), bytes.constData());
+        QCOMPARE(bytes.mid(titles.size()), written + ';' + written + ";-12,50;-3\r\n");
+
+        // A reader of the file gets the written field, and the reading rule the text.
+        QProcess python;
+        python.start(u"python3"_s,
+                     {u"-c"_s,
+                      u"import csv, json, sys\n"
+                      u"with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                      u"    print(json.dumps(list(csv.reader(f, delimiter=';'))[1]))"_s,
+                      csv});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray fields = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(fields.size(), 4);
+        for (int column = 0; column < 2; ++column)
+            QCOMPARE(CsvExport::textFromField(fields[column].toString()), text);
+        QCOMPARE(fields[2].toString(), u"-12,50"_s);
+    }
+
     void aCsvFileIsWholeOrNotThere()
     {
         TDM dm;

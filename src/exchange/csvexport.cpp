@@ -31,7 +31,7 @@ QString numberText(double value, const QLocale &locale)
     return text;
 }
 
-QString fieldText(const QVariant &value, TFieldType type, const QLocale &locale)
+QByteArray fieldText(const QVariant &value, TFieldType type, const QLocale &locale, QChar delimiter)
 {
     if (value.isNull())
         return {};
@@ -39,17 +39,39 @@ QString fieldText(const QVariant &value, TFieldType type, const QLocale &locale)
     case TFieldType::SmallInt:
     case TFieldType::Integer:
     case TFieldType::AutoInc:
-        return QString::number(value.toLongLong());
+        return QByteArray::number(value.toLongLong());
     case TFieldType::Currency:
     case TFieldType::Float:
-        return numberText(value.toDouble(), locale);
+        return quoted(numberText(value.toDouble(), locale), delimiter);
     case TFieldType::Blob:
         return {};
     case TFieldType::String:
     case TFieldType::Memo:
         break;
     }
-    return value.toString();
+    return textField(value.toString(), delimiter);
+}
+
+// Whether a spreadsheet would take the text for a formula, after any apostrophes it begins
+// with (see textField).
+bool beginsLikeAFormula(QStringView text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text[first] == u'\'')
+        ++first;
+    if (first == text.size())
+        return false;
+    switch (text[first].unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -61,6 +83,20 @@ QByteArray quoted(const QString &text, QChar delimiter)
     if (plain)
         return text.toUtf8();
     return '"' + QString(text).replace(u"\""_s, u"\"\""_s).toUtf8() + '"';
+}
+
+QByteArray textField(const QString &text, QChar delimiter)
+{
+    if (!beginsLikeAFormula(text))
+        return quoted(text, delimiter);
+    return "\"'" + QString(text).replace(u"\""_s, u"\"\""_s).toUtf8() + '"';
+}
+
+QString textFromField(const QString &field)
+{
+    if (field.startsWith(u'\'') && beginsLikeAFormula(QStringView(field).mid(1)))
+        return field.mid(1);
+    return field;
 }
 
 int write(TTable &table, const QList<Column> &columns, const QString &path,
@@ -86,17 +122,16 @@ int write(TTable &table, const QList<Column> &columns, const QString &path,
         line.append("\r\n");
     };
     for (const Column &column : columns)
-        lines += quoted(column.title, delimiter) + delimiter.toLatin1();
+        lines += textField(column.title, delimiter) + delimiter.toLatin1();
     endLine(lines);
 
     const int count = table.RecordCount();
     constexpr int kStep = 1000;
     for (int row = 0; row < count; ++row) {
         for (const TField *field : fields)
-            lines +=
-                quoted(fieldText(table.valueAt(row, field->Index()), field->DataType(), locale),
-                       delimiter) +
-                delimiter.toLatin1();
+            lines += fieldText(table.valueAt(row, field->Index()), field->DataType(), locale,
+                               delimiter) +
+                     delimiter.toLatin1();
         endLine(lines);
         if ((row + 1) % kStep == 0 || row + 1 == count) {
             if (file.write(lines) != lines.size())

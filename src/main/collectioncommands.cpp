@@ -9,6 +9,7 @@
 #include "exchange/backup.h"
 #include "exchange/csvexport.h"
 #include "exchange/paradoximport.h"
+#include "exportheadings.h"
 #include "languagetexts.h"
 #include "localization/qlanguagesource.h"
 #include "messages/messages.h"
@@ -165,11 +166,18 @@ void TMainForm::EksporterOversigt1Click()
     if (path.isEmpty())
         return;
     m_collection.rememberFolder(command, QFileInfo(path).absolutePath());
-    // The overview's columns with their titles as shown.
+    // The overview's columns, then the number and the notes, each headed by a word of the
+    // language shown rather than the grid's title, which may be the stored name.
+    const int language = m_languageSource->ActiveLanguage();
     QList<CsvExport::Column> columns;
+    const auto add = [&](const QString &field, const QString &title) {
+        const QString heading = exportHeading(field, language);
+        columns.append({field, heading.isEmpty() ? title : heading});
+    };
     for (const TColumn &column : m_ui->DBGrid1->tableModel()->columns())
-        columns.append(
-            {column.FieldName, column.Title.isEmpty() ? column.FieldName : column.Title});
+        add(column.FieldName, column.Title.isEmpty() ? column.FieldName : column.Title);
+    add(u"Num"_s, u"Num"_s);
+    add(u"Notater"_s, u"Notater"_s);
     int written = 0;
     if (!withProgress(
             texts.exporting.working, texts.backup.cancel, [&](const Exchange::Progress &progress) {

@@ -51,7 +51,7 @@ TQRListForm::TQRListForm()
 {
     m_layout.title = u"Albumino"_s;
 
-    Band title{u"TitleBand1"_s, Band::Kind::Title, 17.73, Qt::white, false, {}};
+    Band title{u"TitleBand1"_s, Band::Kind::Title, 17.73, Qt::white, false, {}, {}};
     Printable reportTitle = label(u"QRSysData1"_s, {}, 121.7, 1.1, 8.7);
     reportTitle.kind = Printable::Kind::ReportTitle;
     reportTitle.anchor = Printable::Anchor::BandCentre;
@@ -67,9 +67,14 @@ TQRListForm::TQRListForm()
     country.font = {u"Arial"_s, 12, true, Qt::black};
     title.printables = {reportTitle, country};
 
-    Band header{
-        u"ColumnHeaderBand1"_s, Band::Kind::ColumnHeader, 6.09, QColor(0xc0, 0xc0, 0xc0), true, {}};
-    Band detail{u"DetailBand1"_s, Band::Kind::Detail, 6.35, Qt::white, false, {}};
+    Band header{u"ColumnHeaderBand1"_s,
+                Band::Kind::ColumnHeader,
+                6.09,
+                QColor(0xc0, 0xc0, 0xc0),
+                true,
+                {},
+                {}};
+    Band detail{u"DetailBand1"_s, Band::Kind::Detail, 6.35, Qt::white, false, {}, {}};
     struct Column
     {
         const char16_t *heading;
@@ -121,7 +126,7 @@ TQRListForm::TQRListForm()
         }
     }
 
-    Band footer{u"PageFooterBand1"_s, Band::Kind::PageFooter, 6.35, Qt::white, false, {}};
+    Band footer{u"PageFooterBand1"_s, Band::Kind::PageFooter, 6.35, Qt::white, false, {}, {}};
     Printable count = label(u"QRLabel20"_s, u"QRLabel20"_s, 19.8, 1.1, 4.5);
     count.autoWidth = false;
     count.width = 17.2;
@@ -139,7 +144,17 @@ TQRListForm::TQRListForm()
     footer.printables = {label(u"QRLabel19"_s, u"Antal i alt:"_s, 2.9, 1.1, 4.5), count,
                          valueCaption, value, page};
 
-    m_layout.bands = {title, header, detail, footer};
+    // Where the list holds stamps of more than one country, a line with the country stands
+    // above each country's stamps and at the top of every page: catalogue numbers such as
+    // "AFA 2" repeat from country to country.
+    Band group{u"QRGroup1"_s, Band::Kind::GroupHeader, 6.35, Qt::white, false, {}, u"Land"_s};
+    Printable countryLine = box(u"QRDBText19"_s, Printable::Kind::Field, u"Land"_s, 2.1, 120.0);
+    countryLine.top = 1.3;
+    countryLine.wordWrap = false;
+    countryLine.font.bold = true;
+    group.printables = {countryLine};
+
+    m_layout.bands = {title, header, group, detail, footer};
 }
 
 void TQRListForm::setCaption(const QString &label, const QString &text)

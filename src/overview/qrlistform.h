@@ -6,8 +6,9 @@ class TTable;
 class QWidget;
 
 // The printed list of the overview's stamps: title, column headings, one line per stamp and
-// a footer with the totals and the page number, on A4 landscape. Its texts are the same in
-// every language.
+// a footer with the totals and the page number, on A4 landscape; where the stamps are of
+// more than one country, a line with the country above each country's stamps. Its texts are
+// the same in every language.
 class TQRListForm
 {
 public:

@@ -109,6 +109,34 @@ QString Document::textOf(const Printable &printable, const PlacedBand &band, siz
     return {};
 }
 
+std::vector<QString> Document::dataOf(const std::vector<DataSource> &sources, int row) const
+{
+    std::vector<QString> data;
+    data.reserve(sources.size());
+    for (const DataSource &source : sources) {
+        if (source.value < 0) {
+            data.push_back(m_records->text(row, source.field));
+            continue;
+        }
+        // Empty fields count as 0.
+        data.push_back(source.format.format(m_records->number(row, source.field) *
+                                            m_records->number(row, source.value)));
+    }
+    return data;
+}
+
+std::pair<int, int> Document::rowsOf(int page) const
+{
+    const int count = m_records->count();
+    if (!m_pageStarts.empty()) {
+        const size_t next = size_t(page) + 1;
+        return {m_pageStarts[size_t(page)],
+                next < m_pageStarts.size() ? m_pageStarts[next] : count};
+    }
+    const int first = page == 0 ? 0 : m_firstPageRows + (page - 1) * m_pageRows;
+    return {first, std::min(count, page == 0 ? m_firstPageRows : first + m_pageRows)};
+}
+
 std::vector<Document::PlacedBand> Document::placedBands(int page) const
 {
     if (page < 0 || page >= m_pageCount)
@@ -124,22 +152,11 @@ std::vector<Document::PlacedBand> Document::placedBands(int page) const
     if (m_header >= 0)
         place(m_header);
     if (m_detail >= 0 && m_records) {
-        const int first = page == 0 ? 0 : m_firstPageRows + (page - 1) * m_pageRows;
-        const int last =
-            std::min(m_records->count(), page == 0 ? m_firstPageRows : first + m_pageRows);
+        const auto [first, last] = rowsOf(page);
         for (int row = first; row < last; ++row) {
-            std::vector<QString> data;
-            data.reserve(m_sources.size());
-            for (const DataSource &source : m_sources) {
-                if (source.value < 0) {
-                    data.push_back(m_records->text(row, source.field));
-                    continue;
-                }
-                // Empty fields count as 0.
-                data.push_back(source.format.format(m_records->number(row, source.field) *
-                                                    m_records->number(row, source.value)));
-            }
-            place(m_detail, std::move(data));
+            if (m_group >= 0 && (row == first || m_groupBegins[size_t(row)]))
+                place(m_group, dataOf(m_groupSources, row));
+            place(m_detail, dataOf(m_sources, row));
         }
     }
     if (m_footer >= 0) {
@@ -230,7 +247,7 @@ void Document::paint(int page, QPainter &painter) const
                 continue;
             }
             // A fixed box: the text wraps inside it, and lines that do not fit whole are left
-            // out.
+            // out; the last line shown then ends in "…", as does a line too wide for the box.
             QTextLayout lines(text, font, const_cast<QPaintDevice *>(device));
             QTextOption option(horizontal);
             option.setWrapMode(printable.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
@@ -249,10 +266,26 @@ void Document::paint(int page, QPainter &painter) const
             lines.endLayout();
             // Only the lines that fit are drawn: the one that did not is still in the layout,
             // at the top of the box.
+            const bool cut = fitting < lines.lineCount();
+            const QFontMetricsF metrics(font, device);
             painter.save();
             painter.setClipRect(box);
-            for (int i = 0; i < fitting; ++i)
-                lines.lineAt(i).draw(&painter, box.topLeft());
+            for (int i = 0; i < fitting; ++i) {
+                const QTextLine line = lines.lineAt(i);
+                const bool last = i == fitting - 1;
+                if (!(last && cut) && line.naturalTextWidth() <= box.width() + 0.5) {
+                    line.draw(&painter, box.topLeft());
+                    continue;
+                }
+                // The rest of the text from this line on, shortened to the box with "…".
+                const QString rest =
+                    last && cut ? text.mid(line.textStart()).simplified()
+                                : text.mid(line.textStart(), line.textLength()).simplified();
+                painter.drawText(
+                    QRectF(box.left(), box.top() + line.y(), box.width(), line.height()),
+                    int(horizontal | Qt::AlignTop),
+                    metrics.elidedText(rest, Qt::ElideRight, box.width()));
+            }
             painter.restore();
         }
     }
@@ -373,18 +406,28 @@ Document layOut(const Layout &layout, TTable &table)
         QString value;
         QString mask;
     };
-    std::vector<Wanted> wanted;
     QStringList fields;
-    if (document.m_detail >= 0)
-        for (const Printable &printable : layout.bands[size_t(document.m_detail)].printables)
-            if (isData(printable)) {
-                const bool expression = printable.kind == Printable::Kind::Expression;
-                wanted.push_back({printable.field, expression ? printable.valueField : QString(),
-                                  printable.mask});
-                fields.append(printable.field);
-                if (expression)
-                    fields.append(printable.valueField);
-            }
+    const auto wantedOf = [&](int band) {
+        std::vector<Wanted> wanted;
+        if (band >= 0)
+            for (const Printable &printable : layout.bands[size_t(band)].printables)
+                if (isData(printable)) {
+                    const bool expression = printable.kind == Printable::Kind::Expression;
+                    wanted.push_back({printable.field,
+                                      expression ? printable.valueField : QString(),
+                                      printable.mask});
+                    fields.append(printable.field);
+                    if (expression)
+                        fields.append(printable.valueField);
+                }
+        return wanted;
+    };
+    const std::vector<Wanted> wanted = wantedOf(document.m_detail);
+    // Groups are printed between details only.
+    const int group = document.m_detail >= 0 ? indexOf(Band::Kind::GroupHeader) : -1;
+    const std::vector<Wanted> groupWanted = wantedOf(group);
+    if (group >= 0)
+        fields.append(layout.bands[size_t(group)].groupField);
 
     table.DisableControls();
     try {
@@ -396,12 +439,57 @@ Document layOut(const Layout &layout, TTable &table)
         throw;
     }
     table.EnableControls();
-    for (const Wanted &data : wanted)
-        document.m_sources.push_back(
-            {document.m_records->fieldIndex(data.field),
-             data.value.isEmpty() ? -1 : document.m_records->fieldIndex(data.value),
-             MaskFormat(data.mask)});
+    const auto sourcesOf = [&](const std::vector<Wanted> &wantedData) {
+        std::vector<Document::DataSource> sources;
+        for (const Wanted &data : wantedData)
+            sources.push_back(
+                {document.m_records->fieldIndex(data.field),
+                 data.value.isEmpty() ? -1 : document.m_records->fieldIndex(data.value),
+                 MaskFormat(data.mask)});
+        return sources;
+    };
+    document.m_sources = sourcesOf(wanted);
     const int rows = document.m_detail >= 0 ? document.m_records->count() : 0;
+
+    if (group >= 0) {
+        // Where each group begins; a report of one group prints none.
+        const int field = document.m_records->fieldIndex(layout.bands[size_t(group)].groupField);
+        std::vector<bool> begins(static_cast<size_t>(rows));
+        bool several = false;
+        QString previous;
+        for (int row = 0; row < rows; ++row) {
+            QString value = document.m_records->text(row, field);
+            begins[size_t(row)] = row == 0 || value != previous;
+            several = several || (row > 0 && begins[size_t(row)]);
+            previous = std::move(value);
+        }
+        if (several) {
+            // Each page from its first record, with a group line above it and wherever a
+            // group begins; a group line is never left at a page's foot without its detail.
+            const double groupHeight = heightOf(group);
+            const double laterTop = layout.topMargin + heightOf(document.m_header);
+            std::vector<int> starts{0};
+            double y = firstTop;
+            int onPage = 0;
+            for (int row = 0; row < rows; ++row) {
+                double need = detailHeight + (onPage == 0 || begins[size_t(row)] ? groupHeight : 0);
+                if (y + need > footerTop + 1e-6 && (onPage > 0 || starts.size() == 1)) {
+                    starts.push_back(row);
+                    y = laterTop;
+                    onPage = 0;
+                    need = detailHeight + groupHeight;
+                }
+                y += need;
+                ++onPage;
+            }
+            document.m_group = group;
+            document.m_groupSources = sourcesOf(groupWanted);
+            document.m_groupBegins = std::move(begins);
+            document.m_pageStarts = std::move(starts);
+            document.m_pageCount = int(document.m_pageStarts.size());
+            return document;
+        }
+    }
     const int later = std::max(0, rows - document.m_firstPageRows);
     document.m_pageCount = 1 + (later + document.m_pageRows - 1) / document.m_pageRows;
     return document;

@@ -17,8 +17,13 @@ class TTable;
 
 // A banded list report over one table, laid out in millimetres: a title band once at the top
 // of the first page, a column header band at the top of every page, one detail band per
-// record, a page footer band at the bottom of every page. Laying out takes the table's
+// record, a page footer band at the bottom of every page. A group header band, where the
+// layout has one, names the group of the details below it. Laying out takes the table's
 // records as it shows them; painting lays out any page from them and draws it on any device.
+//
+// A text longer than its fixed box wraps inside it; when even so it does not fit, the last
+// line that fits ends in "…", so a shortened value never passes for another ("100 øre" must
+// not print as "100").
 namespace Report {
 
 enum class Alignment
@@ -73,6 +78,9 @@ struct Band
     {
         Title,
         ColumnHeader,
+        GroupHeader, // before a detail whose `groupField` differs from the one above it, and
+                     // before the first detail of every page; only in a report whose records
+                     // hold more than one group
         Detail,
         PageFooter,
     };
@@ -82,6 +90,7 @@ struct Band
     QColor background = Qt::white;
     bool frame = false;
     std::vector<Printable> printables;
+    QString groupField; // a group header's
 };
 
 struct Layout
@@ -123,8 +132,10 @@ struct PlacedText
 };
 
 // The pages of a report. Every band has a fixed height, so the pages follow from the number
-// of records alone; each page is laid out from the records when it is shown or printed, and
-// the document holds no more than the records' keys, whatever the number of pages.
+// of records alone, and where groups are printed from where the groups begin; each page is
+// laid out from the records when it is shown or printed, and the document holds no more than
+// the records' keys (and a mark per record where groups are printed), whatever the number of
+// pages.
 class Document
 {
 public:
@@ -157,13 +168,17 @@ private:
         double top;                // millimetres from the page's top
         std::vector<QString> data; // a detail's field and expression texts, in order
     };
-    // A field or expression of the detail band: the record list's fields it reads.
+    // A field or expression of the detail or group band: the record list's fields it reads.
     struct DataSource
     {
         int field = -1;
         int value = -1; // an expression's currency field
         MaskFormat format;
     };
+    // The texts of a band's fields and expressions for one record.
+    std::vector<QString> dataOf(const std::vector<DataSource> &sources, int row) const;
+    // The records of a page, from `first` up to `last`.
+    std::pair<int, int> rowsOf(int page) const;
     // The bands of a page, each detail with its record's texts.
     std::vector<PlacedBand> placedBands(int page) const;
     QString textOf(const Printable &printable, const PlacedBand &band, size_t &data,
@@ -172,10 +187,15 @@ private:
     Layout m_layout;
     std::shared_ptr<TRecordList> m_records;
     std::vector<DataSource> m_sources;
+    std::vector<DataSource> m_groupSources;
     int m_title = -1, m_header = -1, m_detail = -1, m_footer = -1; // bands, -1: none
+    int m_group = -1; // the group header, -1 where no groups are printed
     int m_pageCount = 0;
     int m_firstPageRows = 0; // details on the first page, and on each later one
     int m_pageRows = 0;
+    // Where groups are printed: whether each record begins a group, and each page's first.
+    std::vector<bool> m_groupBegins;
+    std::vector<int> m_pageStarts;
 };
 
 // Reads the table's records as it shows them, from the first to the last (it stays on the

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -454,7 +455,11 @@ ParadoxImport::Imported Collection::import(const ParadoxImport::Found &found, bo
 int Collection::exportOverview(QList<CsvExport::Column> columns, const QString &path,
                                const QLocale &locale, const Exchange::Progress &progress)
 {
-    columns.append({u"Num"_s, u"Num"_s});
-    columns.append({u"Notater"_s, u"Notater"_s});
+    // The number and the notes close every export; a caller may head them with words of its
+    // own.
+    for (const QString &field : {u"Num"_s, u"Notater"_s})
+        if (std::none_of(columns.cbegin(), columns.cend(),
+                         [&](const CsvExport::Column &column) { return column.field == field; }))
+            columns.append({field, field});
     return CsvExport::write(*m_dm.FrimAllTable, columns, path, locale, progress);
 }

@@ -164,7 +164,8 @@ public:
     // --- the overview to a spreadsheet -------------------------------------------------------
 
     // Writes the stamps the overview lists, in its order, with `columns` and then the number
-    // and the notes, to `path`. Returns the number of stamps written.
+    // and the notes (those of them `columns` does not name already), to `path`. Returns the
+    // number of stamps written.
     int exportOverview(QList<CsvExport::Column> columns, const QString &path, const QLocale &locale,
                        const Exchange::Progress &progress = {});
 

@@ -219,16 +219,17 @@ TypedNumber readTyped(const QString &text, TypedKind kind)
     bool hasFraction = false;
     if (mantissa.count(point) > 1)
         return read;
-    if (const qsizetype at = mantissa.indexOf(point); at >= 0) {
-        whole = mantissa.left(at);
-        fraction = mantissa.mid(at + point.size());
-        hasFraction = true;
-    } else if (point != u"." && mantissa.count(u'.') == 1 &&
-               !(group == u"." && isGrouped(mantissa, group))) {
+    qsizetype at = mantissa.indexOf(point);
+    qsizetype separator = point.size();
+    if (at < 0 && point != u"." && mantissa.count(u'.') == 1 &&
+        !(group == u"." && isGrouped(mantissa, group))) {
         // A point that the settings cannot read as grouping is a decimal point.
-        const qsizetype at = mantissa.indexOf(u'.');
+        at = mantissa.indexOf(u'.');
+        separator = 1;
+    }
+    if (at >= 0) {
         whole = mantissa.left(at);
-        fraction = mantissa.mid(at + 1);
+        fraction = mantissa.mid(at + separator);
         hasFraction = true;
     }
     if (!group.isEmpty() && whole.contains(group)) {

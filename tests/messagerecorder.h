@@ -2,9 +2,14 @@
 
 #include "messages/messages.h"
 
+#include <QApplication>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
+#include <QWidget>
+
+#include <functional>
 
 // Stands in for the user at every message box and file dialog: records each request and
 // answers it from a queue (an empty answer when the queue has run out). Progress bars are
@@ -20,6 +25,8 @@ public:
                 return cancelProgressAfter;
             }
             requests.append(request);
+            if (whileShown)
+                whileShown();
             return answers.isEmpty() ? QVariant() : answers.takeFirst();
         });
     }
@@ -42,7 +49,26 @@ public:
                                       errors.join(QStringLiteral("; "));
     }
 
+    // Each box takes the activation while it is open and gives it back when answered, as a
+    // real modal box does, so that the controls of the window see the focus leave and return.
+    void boxesTakeTheActivation()
+    {
+        whileShown = [] {
+            QWidget *window = QApplication::activeWindow();
+            QWidget box;
+            box.show();
+            box.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            box.hide();
+            if (window) {
+                window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(window));
+            }
+        };
+    }
+
     QList<Messages::Request> requests;
+    std::function<void()> whileShown; // runs while a box is open
     QVariantList answers;
     QStringList progressTexts;
     QVariant cancelProgressAfter;

@@ -12,6 +12,7 @@
 #include "store/tablefile.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -35,6 +36,25 @@ private:
     std::unique_ptr<TDataSource> m_stampSource;
     std::unique_ptr<TDataSource> m_catalogueSource;
     std::unique_ptr<MessageRecorder> m_messages;
+
+    // A stamp table of its own with a field of each number kind, one stamp whose amount is 0.
+    std::unique_ptr<TTable> openNumberTable()
+    {
+        createTableFile(m_dir->path(), TTableDef{u"Tmb_Tal.db"_s,
+                                                 {{u"Num"_s, TFieldType::AutoInc},
+                                                  {u"Katalog"_s, TFieldType::String, 20},
+                                                  {u"VaerdiUbrugt"_s, TFieldType::Currency},
+                                                  {u"Aarstal"_s, TFieldType::SmallInt},
+                                                  {u"Vaegt"_s, TFieldType::Float}},
+                                                 {},
+                                                 {},
+                                                 {{1, u"AFA"_s, 0.0, 1950, 2.5}}});
+        auto table = std::make_unique<TTable>();
+        table->setDatabaseName(m_dir->path());
+        table->setTableName(u"Tmb_Tal.db"_s);
+        table->Open();
+        return table;
+    }
 
     void addStamp(const QString &katalog, int year)
     {
@@ -407,6 +427,223 @@ private Q_SLOTS:
         m_stamps->CheckBrowseMode();
         QCOMPARE(m_stamps->State(), TDataSetState::Browse);
         QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString(), u"Michel"_s);
+    }
+
+    void enteringAnEditSelectsItsText_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("Tab") << "tab" << true;
+        QTest::newRow("Shift+Tab") << "backtab" << true;
+        QTest::newRow("by the program") << "program" << true;
+        QTest::newRow("a click places the cursor") << "click" << false;
+    }
+
+    void enteringAnEditSelectsItsText()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, selected);
+        const std::unique_ptr<TTable> numbers = openNumberTable();
+        TDataSource source;
+        source.setDataSet(numbers.get());
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *amount = new TDBEdit(&window);
+        amount->setGeometry(0, 30, 100, 24);
+        amount->setDataField(u"VaerdiUbrugt"_s);
+        amount->setDataSource(&source);
+        auto *after = new QLineEdit(&window);
+        after->setGeometry(0, 60, 100, 24);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(amount->text(), u"0,00\u00a0kr."_s);
+        if (how == u"tab") {
+            before->setFocus();
+            QTest::keyClick(before, Qt::Key_Tab);
+        } else if (how == u"backtab") {
+            after->setFocus();
+            QTest::keyClick(after, Qt::Key_Backtab);
+        } else if (how == u"program") {
+            amount->setFocus();
+        } else {
+            QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(amount->width() - 4, 12));
+        }
+        QCOMPARE(QApplication::focusWidget(), amount);
+        // The edit shows the plain amount, which what is typed replaces or extends.
+        QCOMPARE(amount->text(), u"0,00"_s);
+        QCOMPARE(amount->selectedText(), selected ? u"0,00"_s : QString());
+        QTest::keyClicks(amount, u"3,50"_s);
+        QCOMPARE(amount->text(), selected ? u"3,50"_s : u"0,003,50"_s);
+    }
+
+    void numberEditsReadWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored"); // null: the field is emptied
+        QTest::addColumn<QString>("refusal"); // the one message of a text that is no value
+
+        const QString da = u"da_DK"_s;
+        const QString amount = u"VaerdiUbrugt"_s;
+        const QString year = u"Aarstal"_s;
+        const QString weight = u"Vaegt"_s;
+        // An amount in each form the edit shows it, and as a reader types it.
+        QTest::newRow("as shown") << da << amount << u"1.250,00\u00a0kr."_s << QVariant(1250.0)
+                                  << "";
+        QTest::newRow("sign after a blank")
+            << da << amount << "1.250,00 kr." << QVariant(1250.0) << "";
+        QTest::newRow("grouped") << da << amount << "1.250,00" << QVariant(1250.0) << "";
+        QTest::newRow("plain") << da << amount << "1250,00" << QVariant(1250.0) << "";
+        QTest::newRow("whole") << da << amount << "1250" << QVariant(1250.0) << "";
+        QTest::newRow("decimals") << da << amount << "3,50" << QVariant(3.5) << "";
+        QTest::newRow("sign in front") << da << amount << "kr. 3,50" << QVariant(3.5) << "";
+        QTest::newRow("sign without its point") << da << amount << "3,50 kr" << QVariant(3.5) << "";
+        QTest::newRow("negative") << da << amount << "-1.250,50 kr." << QVariant(-1250.5) << "";
+        QTest::newRow("grouped whole") << da << amount << "1.250" << QVariant(1250.0) << "";
+        QTest::newRow("millions") << da << amount << "1.250.000" << QVariant(1250000.0) << "";
+        QTest::newRow("point that cannot group")
+            << da << amount << "1250.5" << QVariant(1250.5) << "";
+        QTest::newRow("point before two digits") << da << amount << "3.50" << QVariant(3.5) << "";
+        QTest::newRow("emptied") << da << amount << "" << QVariant() << "";
+        // Texts with no reading, or more than one.
+        QTest::newRow("typed after the old text")
+            << da << amount << "0,003,50" << QVariant()
+            << QString::fromUtf8("Værdi ubrugt: \"0,003,50\" er ikke et beløb.");
+        QTest::newRow("broken grouping")
+            << da << amount << "1.25.0" << QVariant()
+            << QString::fromUtf8("Værdi ubrugt: \"1.25.0\" er ikke et beløb.");
+        QTest::newRow("grouping in the decimals")
+            << da << amount << "1,250.00" << QVariant()
+            << QString::fromUtf8("Værdi ubrugt: \"1,250.00\" er ikke et beløb.");
+        QTest::newRow("two points")
+            << da << amount << "1.250.5" << QVariant()
+            << QString::fromUtf8("Værdi ubrugt: \"1.250.5\" er ikke et beløb.");
+        QTest::newRow("more than double precision keeps")
+            << da << amount << "1234567890,123456" << QVariant()
+            << QString::fromUtf8(
+                   "Værdi ubrugt: \"1234567890,123456\" har flere end 15 betydende cifre.");
+        // Whole numbers: grouping, but no decimals.
+        QTest::newRow("year") << da << year << "1934" << QVariant(1934) << "";
+        QTest::newRow("year grouped") << da << year << "1.934" << QVariant(1934) << "";
+        QTest::newRow("year with a letter")
+            << da << year << "19x4" << QVariant()
+            << QString::fromUtf8("Årstal: \"19x4\" er ikke et helt tal.");
+        QTest::newRow("year with decimals")
+            << da << year << "1934,5" << QVariant()
+            << QString::fromUtf8("Årstal: \"1934,5\" er ikke et helt tal.");
+        QTest::newRow("year with a decimal point")
+            << da << year << "19.5" << QVariant()
+            << QString::fromUtf8("Årstal: \"19.5\" er ikke et helt tal.");
+        QTest::newRow("year out of range")
+            << da << year << "40.000" << QVariant()
+            << QString::fromUtf8("Årstal: \"40.000\" ligger ikke mellem -32.768 og 32.767.");
+        // A decimal number takes the general format's exponent, but no currency. An edit that
+        // no label names is named by its field.
+        QTest::newRow("exponent") << da << weight << "1,5E3" << QVariant(1500.0) << "";
+        QTest::newRow("no currency on a number")
+            << da << weight << "1,5 kr." << QVariant() << "Vaegt: \"1,5 kr.\" er ikke et tal.";
+        // Other regional settings, by their own rules.
+        QTest::newRow("Swedish blank grouping")
+            << "sv_SE" << amount << "1 250,50 kr" << QVariant(1250.5) << "";
+        QTest::newRow("Swedish point is decimal")
+            << "sv_SE" << amount << "1.250" << QVariant(1.25) << "";
+        QTest::newRow("Norwegian parentheses")
+            << "nb_NO" << amount << "(kr 1 250,00)" << QVariant(-1250.0) << "";
+        QTest::newRow("English") << "en_US" << amount << "$1,250.50" << QVariant(1250.5) << "";
+        QTest::newRow("English comma is no decimal")
+            << "en_US" << amount << "3,50" << QVariant()
+            << QString::fromUtf8("Værdi ubrugt: \"3,50\" er ikke et beløb.");
+    }
+
+    void numberEditsReadWhatTheyShow()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, refusal);
+        QLocale::setDefault(QLocale(locale));
+        const std::unique_ptr<TTable> numbers = openNumberTable();
+        TDataSource source;
+        source.setDataSet(numbers.get());
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *edit = new TDBEdit(&window);
+        edit->setGeometry(0, 30, 100, 24);
+        edit->setDataField(field);
+        edit->setDataSource(&source);
+        auto *after = new QLineEdit(&window);
+        after->setGeometry(0, 60, 100, 24);
+        auto *caption = new QLabel(&window);
+        caption->setGeometry(110, 30, 100, 24);
+        if (field != u"Vaegt")
+            caption->setBuddy(edit);
+        caption->setText(field == u"Aarstal" ? u"Årstal"_s : u"&Værdi ubrugt"_s);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m_messages->boxesTakeTheActivation();
+
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        TField *value = numbers->FieldByName(field);
+        if (refusal.isEmpty()) {
+            QVERIFY2(m_messages->requests.isEmpty(),
+                     qPrintable(m_messages->requests.value(0).text));
+            QCOMPARE(QApplication::focusWidget(), after);
+            numbers->Post();
+            QCOMPARE(value->IsNull(), stored.isNull());
+            if (!stored.isNull())
+                QCOMPARE(value->Value().toDouble(), stored.toDouble());
+            QCOMPARE(edit->text(), value->DisplayText());
+            return;
+        }
+        // One message, and the text stays selected in the edit for the next try.
+        m_messages->expectErrors();
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests.value(0).text, refusal);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->selectedText(), typed);
+        // A save refuses it in the same words, once: the box taking the activation from the
+        // edit is no second report.
+        m_messages->requests.clear();
+        QVERIFY(!runHandler([&] { numbers->Post(); }));
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests.value(0).text, refusal);
+        QCOMPARE(numbers->State(), TDataSetState::Edit);
+        QCOMPARE(edit->text(), typed);
+    }
+
+    void refusalsSpeakTheWindowsLanguage()
+    {
+        const std::unique_ptr<TTable> numbers = openNumberTable();
+        TDataSource source;
+        source.setDataSet(numbers.get());
+        QWidget window;
+        auto *edit = new TDBEdit(&window);
+        edit->setDataField(u"Aarstal"_s);
+        edit->setDataSource(&source);
+        auto *caption = new QLabel(u"Year"_s, &window);
+        caption->setBuddy(edit);
+        TEditMessages english = TEditMessages::danish();
+        english.notWholeNumber = u"%1: \"%2\" is not a whole number."_s;
+        const TEditMessages *active = &TEditMessages::danish();
+        setEditMessages(&window, [&]() -> const TEditMessages & { return *active; });
+        m_messages->expectErrors();
+        edit->selectAll();
+        QTest::keyClicks(edit, u"19x4"_s);
+        QVERIFY(!runHandler([&] { numbers->Post(); }));
+        active = &english;
+        QVERIFY(!runHandler([&] { numbers->Post(); }));
+        QCOMPARE(m_messages->requests.size(), 2);
+        QCOMPARE(m_messages->requests[0].text, u"Year: \"19x4\" er ikke et helt tal."_s);
+        QCOMPARE(m_messages->requests[1].text, u"Year: \"19x4\" is not a whole number."_s);
     }
 
     void bindingByName()

@@ -3,6 +3,7 @@
 #include "messages/messages.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -798,7 +799,7 @@ private Q_SLOTS:
             QVERIFY(!window.close());
             QCOMPARE(m_messages->requests.size(), 1);
             // cppcheck-suppress containerOutOfBounds ; the message hook has filled it since clear()
-            QVERIFY(m_messages->requests[0].text.contains(u"Aarstal"_s));
+            QVERIFY(m_messages->requests[0].text.contains(u"Årstal"_s));
             QCOMPARE(program.dm.FrimTable->State(), TDataSetState::Edit);
             year->selectAll();
             QTest::keyClicks(year, u"1934"_s);
@@ -808,6 +809,97 @@ private Q_SLOTS:
         dm.LandTable->Open();
         dm.FrimTable->Open();
         QCOMPARE(dm.FrimTableAarstal->AsInteger(), 1934);
+    }
+
+    void stampPageEditsTakeWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("from"); // the edit before it in the Tab order
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("refusal"); // the one message, in the window's words
+
+        QTest::newRow("amount as shown") << "DBEdit18"
+                                         << "DBEdit16"
+                                         << "VaerdiUbrugt"
+                                         << "1.250,00 kr." << 1250.0 << "";
+        QTest::newRow("amount typed over the old one") << "DBEdit18"
+                                                       << "DBEdit16"
+                                                       << "VaerdiUbrugt"
+                                                       << "3,50" << 3.5 << "";
+        QTest::newRow("grouped amount") << "DBEdit21"
+                                        << "DBEdit23"
+                                        << "VaerdiStemplet"
+                                        << "1.250" << 1250.0 << "";
+        QTest::newRow("grouped count") << "DBEdit15"
+                                       << "DBEdit18"
+                                       << "Ubrugt"
+                                       << "1.000" << 1000.0 << "";
+        QTest::newRow("grouped year") << "DBEdit14"
+                                      << "DBEdit20"
+                                      << "Aarstal"
+                                      << "1.934" << 1934.0 << "";
+        QTest::newRow("amount typed after the old text")
+            << "DBEdit18"
+            << "DBEdit16"
+            << "VaerdiUbrugt"
+            << "0,003,50" << 0.0
+            << QString::fromUtf8("Ubrugt, Antal og katalogværdi: \"0,003,50\" er ikke et beløb.");
+        QTest::newRow("year with a letter")
+            << "DBEdit14"
+            << "DBEdit20"
+            << "Aarstal"
+            << "19x4" << 0.0 << QString::fromUtf8("Årstal: \"19x4\" er ikke et helt tal.");
+        QTest::newRow("count with decimals")
+            << "DBEdit15"
+            << "DBEdit18"
+            << "Ubrugt"
+            << "2,5" << 0.0 << QString::fromUtf8("Ubrugt: \"2,5\" er ikke et helt tal.");
+    }
+
+    void stampPageEditsTakeWhatTheyShow()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, edit);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, refusal);
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        choosePage(window, window.ui().TabSheet2);
+        auto *before = window.findChild<QWidget *>(from);
+        auto *typedInto = window.findChild<TDBEdit *>(edit);
+        QVERIFY(before && typedInto);
+        m_messages->boxesTakeTheActivation();
+
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), typedInto);
+        QTest::keyClicks(typedInto, typed);
+        QTest::keyClick(typedInto, Qt::Key_Tab);
+        if (refusal.isEmpty()) {
+            window.ui().DBNavigator1->BtnClick(TNavigateBtn::Post);
+            QVERIFY2(m_messages->requests.isEmpty(),
+                     qPrintable(m_messages->requests.value(0).text));
+            QCOMPARE(program.dm.FrimTable->FieldByName(field)->AsFloat(), stored);
+            return;
+        }
+        // One message when the edit is left, the focus stays; one again when it is saved.
+        m_messages->expectErrors();
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests.value(0).text, refusal);
+        QCOMPARE(QApplication::focusWidget(), typedInto);
+        QCOMPARE(typedInto->selectedText(), typed);
+        m_messages->requests.clear();
+        window.ui().DBNavigator1->BtnClick(TNavigateBtn::Post);
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests.value(0).text, refusal);
+        QCOMPARE(program.dm.FrimTable->State(), TDataSetState::Edit);
     }
 };
 

@@ -1,10 +1,16 @@
 #include "dbedit.h"
 
 #include "messages/handler.h"
+#include "store/databaseerror.h"
 #include "store/field.h"
 #include "store/table.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
 
 TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
 {
@@ -15,6 +21,16 @@ TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
     m_link.focus = [this] { setFocus(); };
     connect(this, &QLineEdit::textEdited, this, [this] { runHandler([this] { userEdited(); }); });
     showField();
+}
+
+QString TDBEdit::caption() const
+{
+    for (const QLabel *label : window()->findChildren<QLabel *>())
+        if (label->buddy() == this)
+            return label->text().remove(u'&');
+    if (!accessibleName().isEmpty())
+        return accessibleName();
+    return m_link.FieldName();
 }
 
 void TDBEdit::showField()
@@ -32,12 +48,49 @@ void TDBEdit::showField()
     setText(hasFocus() ? field->EditText() : field->DisplayText());
 }
 
+QVariant TDBEdit::typedValue(const TField &field) const
+{
+    using Fault = TField::Typed::Fault;
+    const QString typed = text();
+    const TField::Typed read = field.readTyped(typed);
+    if (read.fault == Fault::None)
+        return read.value;
+    const TEditMessages &messages = m_messages ? m_messages() : TEditMessages::danish();
+    QString message;
+    switch (read.fault) {
+    case Fault::NotWhole:
+        message = messages.notWholeNumber;
+        break;
+    case Fault::OutOfRange: {
+        const QLocale locale;
+        message = messages.outOfRange.arg(caption(), typed, locale.toString(field.lowest()),
+                                          locale.toString(field.highest()));
+        break;
+    }
+    case Fault::TooManyDigits:
+        message = messages.tooManyDigits;
+        break;
+    case Fault::NotANumber:
+    case Fault::None:
+        message = field.DataType() == TFieldType::Currency ? messages.notAmount
+                  : field.DataType() == TFieldType::Float  ? messages.notNumber
+                                                           : messages.notWholeNumber;
+        break;
+    }
+    if (read.fault != Fault::OutOfRange)
+        message = message.arg(caption(), typed);
+    throw EFieldValueError(message);
+}
+
 void TDBEdit::writeField()
 {
     if (!m_modified)
         return;
     if (TField *field = m_link.Field()) {
-        field->setAsString(text());
+        if (field->IsNumeric())
+            field->setValue(typedValue(*field));
+        else
+            field->setAsString(text());
         m_modified = false;
     }
 }
@@ -58,20 +111,47 @@ void TDBEdit::userEdited()
     m_modified = true;
 }
 
+namespace {
+
+// The focus going to another window (a message box, a menu) and coming back is no move
+// within the window: nothing is written or selected then.
+bool otherWindow(const QFocusEvent *event)
+{
+    return event->reason() == Qt::ActiveWindowFocusReason ||
+           event->reason() == Qt::PopupFocusReason;
+}
+
+} // namespace
+
 void TDBEdit::focusInEvent(QFocusEvent *event)
 {
+    if (!m_modified && m_link.Field()) {
+        const QString editText = m_link.Field()->EditText();
+        if (text() != editText)
+            setText(editText);
+    }
     QLineEdit::focusInEvent(event);
-    if (!m_modified && m_link.Field())
-        setText(m_link.Field()->EditText());
+    if (!otherWindow(event) && event->reason() != Qt::MouseFocusReason)
+        selectAll();
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_modified)
-        runHandler([this] { writeField(); });
-    else if (m_link.Field())
+    // While a message about this edit is shown, its window is not active: reporting the
+    // same text again from here would show a second message.
+    if (otherWindow(event))
+        return;
+    if (m_modified) {
+        // A text that is no value keeps the focus here, selected for the next try (unless
+        // the edit is going out of sight with its page).
+        if (!runHandler([this] { writeField(); }) && isVisible()) {
+            setFocus();
+            selectAll();
+        }
+    } else if (m_link.Field()) {
         setText(m_link.Field()->DisplayText());
+    }
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
@@ -82,4 +162,10 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void setEditMessages(QWidget *root, const TDBEdit::MessageSource &source)
+{
+    for (TDBEdit *edit : root->findChildren<TDBEdit *>())
+        edit->setMessageSource(source);
 }

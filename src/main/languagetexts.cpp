@@ -51,7 +51,8 @@ const LanguageTexts &languageTexts(int index)
          u"Importerer samlingen..."_s,
          u"Samlingen er importeret: %1 frimærker, %2 lande, %3 værdier i listerne og %4 billeder."_s,
          u"\n\r\n\rSamlingen, som den var, er gemt i:\n\r%1"_s},
-        u"Der er intet frimærke i dette land. Opret et frimærke, før du henter et billede."_s};
+        u"Der er intet frimærke i dette land. Opret et frimærke, før du henter et billede."_s,
+        TEditMessages::danish()};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -94,7 +95,10 @@ const LanguageTexts &languageTexts(int index)
          u"Yes"_s, u"No"_s, u"Importing the collection..."_s,
          u"The collection has been imported: %1 stamps, %2 countries, %3 values in the lists and %4 pictures."_s,
          u"\n\r\n\rThe collection as it was has been saved in:\n\r%1"_s},
-        u"This country has no stamp. Add a stamp before you fetch a picture."_s};
+        u"This country has no stamp. Add a stamp before you fetch a picture."_s,
+        {u"%1: \"%2\" is not an amount."_s, u"%1: \"%2\" is not a number."_s,
+         u"%1: \"%2\" is not a whole number."_s, u"%1: \"%2\" is not between %3 and %4."_s,
+         u"%1: \"%2\" has more than 15 significant digits."_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -138,7 +142,10 @@ const LanguageTexts &languageTexts(int index)
          u"Importerer samlingen..."_s,
          u"Samlingen er importert: %1 frimerker, %2 land, %3 verdier i listene og %4 bilder."_s,
          u"\n\r\n\rSamlingen slik den var er lagret i:\n\r%1"_s},
-        u"Dette landet har ingen frimerker. Legg til et frimerke før du henter et bilde."_s};
+        u"Dette landet har ingen frimerker. Legg til et frimerke før du henter et bilde."_s,
+        {u"%1: \"%2\" er ikke et beløp."_s, u"%1: \"%2\" er ikke et tall."_s,
+         u"%1: \"%2\" er ikke et heltall."_s, u"%1: \"%2\" ligger ikke mellom %3 og %4."_s,
+         u"%1: \"%2\" har flere enn 15 gjeldende sifre."_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -184,7 +191,10 @@ const LanguageTexts &languageTexts(int index)
          u"Importerar samlingen..."_s,
          u"Samlingen har importerats: %1 frimärken, %2 länder, %3 värden i listorna och %4 bilder."_s,
          u"\n\r\n\rSamlingen som den var har sparats i:\n\r%1"_s},
-        u"Det här landet har inga frimärken. Lägg till ett frimärke innan du hämtar en bild."_s};
+        u"Det här landet har inga frimärken. Lägg till ett frimärke innan du hämtar en bild."_s,
+        {u"%1: \"%2\" är inte ett belopp."_s, u"%1: \"%2\" är inte ett tal."_s,
+         u"%1: \"%2\" är inte ett heltal."_s, u"%1: \"%2\" ligger inte mellan %3 och %4."_s,
+         u"%1: \"%2\" har fler än 15 värdesiffror."_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -232,7 +242,10 @@ const LanguageTexts &languageTexts(int index)
          u"Ja"_s, u"Nein"_s, u"Die Sammlung wird importiert..."_s,
          u"Die Sammlung wurde importiert: %1 Briefmarken, %2 Länder, %3 Werte in den Listen und %4 Bilder."_s,
          u"\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%1"_s},
-        u"Dieses Land hat keine Briefmarke. Legen Sie eine Briefmarke an, bevor Sie ein Bild holen."_s};
+        u"Dieses Land hat keine Briefmarke. Legen Sie eine Briefmarke an, bevor Sie ein Bild holen."_s,
+        {u"%1: \"%2\" ist kein Betrag."_s, u"%1: \"%2\" ist keine Zahl."_s,
+         u"%1: \"%2\" ist keine ganze Zahl."_s, u"%1: \"%2\" liegt nicht zwischen %3 und %4."_s,
+         u"%1: \"%2\" hat mehr als 15 gültige Ziffern."_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbcontrols/editmessages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +97,8 @@ struct LanguageTexts
     ImportTexts importing;
     // "Hent" on a country without stamps.
     QString noStamp;
+    // A text typed into a number edit that is no value of its field.
+    TEditMessages editMessages;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

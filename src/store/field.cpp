@@ -217,10 +217,8 @@ QVariant TField::convert(const QVariant &value) const
         const double real = value.toDouble(&ok);
         if (!ok || !std::isfinite(real) || real != std::trunc(real))
             refuse(u"'%1' is not a whole number"_s.arg(value.toString()));
-        const qint64 low =
-            m_type == TFieldType::SmallInt ? -32768 : std::numeric_limits<int>::min();
-        const qint64 high =
-            m_type == TFieldType::SmallInt ? 32767 : std::numeric_limits<int>::max();
+        const qint64 low = lowest();
+        const qint64 high = highest();
         if (real < double(low) || real > double(high))
             refuse(u"%1 is outside the range %2 to %3"_s.arg(value.toString()).arg(low).arg(high));
         return qint64(real);
@@ -239,6 +237,44 @@ QVariant TField::convert(const QVariant &value) const
         return value.toByteArray();
     }
     return value;
+}
+
+qint64 TField::lowest() const
+{
+    return m_type == TFieldType::SmallInt ? -32768 : std::numeric_limits<int>::min();
+}
+
+qint64 TField::highest() const
+{
+    return m_type == TFieldType::SmallInt ? 32767 : std::numeric_limits<int>::max();
+}
+
+TField::Typed TField::readTyped(const QString &text) const
+{
+    using Fault = Typed::Fault;
+    const bool whole = m_type == TFieldType::SmallInt || m_type == TFieldType::Integer ||
+                       m_type == TFieldType::AutoInc;
+    const NumberText::TypedNumber read = NumberText::readTyped(
+        text, whole                            ? NumberText::TypedKind::Whole
+              : m_type == TFieldType::Currency ? NumberText::TypedKind::Amount
+                                               : NumberText::TypedKind::Decimal);
+    switch (read.fault) {
+    case NumberText::TypedNumber::Fault::NotANumber:
+        return {Fault::NotANumber, {}};
+    case NumberText::TypedNumber::Fault::NotWhole:
+        return {Fault::NotWhole, {}};
+    case NumberText::TypedNumber::Fault::TooManyDigits:
+        return {Fault::TooManyDigits, {}};
+    case NumberText::TypedNumber::Fault::None:
+        break;
+    }
+    if (read.empty)
+        return {};
+    if (!whole)
+        return {Fault::None, read.value};
+    if (!read.wholeFits || read.wholeValue < lowest() || read.wholeValue > highest())
+        return {Fault::OutOfRange, {}};
+    return {Fault::None, read.wholeValue};
 }
 
 void TField::setValue(const QVariant &value)

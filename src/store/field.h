@@ -64,6 +64,27 @@ public:
     // Turns a value of the field's kind into the stored form, or throws EFieldValueError.
     QVariant convert(const QVariant &value) const;
 
+    // Text the user typed into an edit of this number field, read in every form the
+    // program shows numbers (NumberText::readTyped): the value to store, or why there is none,
+    // so that the edit can say so in the user's words.
+    struct Typed
+    {
+        enum class Fault
+        {
+            None,
+            NotANumber,
+            NotWhole,
+            OutOfRange,
+            TooManyDigits
+        };
+        Fault fault = Fault::None;
+        QVariant value; // null for an empty text
+    };
+    Typed readTyped(const QString &text) const;
+    // The range of a whole-number field.
+    qint64 lowest() const;
+    qint64 highest() const;
+
 private:
     friend class TTable;
     QVariant parseText(const QString &text) const;

@@ -1,6 +1,9 @@
 #include "numbertext.h"
 
+#include <QList>
 #include <QLocale>
+#include <QStringList>
+#include <QStringView>
 
 #include <algorithm>
 #include <charconv>
@@ -90,6 +93,190 @@ bool parseInteger(const QString &text, qint64 &value)
     bool ok = false;
     value = plain.toLongLong(&ok);
     return ok;
+}
+
+namespace {
+
+bool isAsciiDigits(QStringView text)
+{
+    for (const QChar character : text)
+        if (character < u'0' || character > u'9')
+            return false;
+    return true;
+}
+
+// Digits grouped in threes: one to three digits without a leading zero, then one or more
+// groups of exactly three, each after the separator.
+bool isGrouped(QStringView text, QStringView separator)
+{
+    const QList<QStringView> groups = text.split(separator);
+    if (groups.size() < 2 || groups.first().isEmpty() || groups.first().size() > 3 ||
+        groups.first().front() == u'0')
+        return false;
+    for (const QStringView group : groups)
+        if (!isAsciiDigits(group) || (group.data() != groups.first().data() && group.size() != 3))
+            return false;
+    return true;
+}
+
+// Takes `prefix` (ignoring letter case) from the front of `text`, and the blanks after it.
+bool takeFront(QString &text, const QString &prefix)
+{
+    if (prefix.isEmpty() || !text.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    text = text.mid(prefix.size()).trimmed();
+    return true;
+}
+
+bool takeBack(QString &text, const QString &suffix)
+{
+    if (suffix.isEmpty() || !text.endsWith(suffix, Qt::CaseInsensitive))
+        return false;
+    text.chop(suffix.size());
+    text = text.trimmed();
+    return true;
+}
+
+// A sign in front: the plain minus, the typographic one, or the settings' own.
+bool takeSign(QString &text, const QLocale &locale, bool &negative)
+{
+    for (const QString &minus : {u"-"_s, u"\u2212"_s, locale.negativeSign()})
+        if (takeFront(text, minus)) {
+            negative = true;
+            return true;
+        }
+    for (const QString &plus : {u"+"_s, locale.positiveSign()})
+        if (takeFront(text, plus))
+            return true;
+    return false;
+}
+
+// The currency's sign, its form without a closing point ("kr." typed as "kr"), or its code.
+bool takeCurrency(QString &text, const QLocale &locale)
+{
+    QStringList signs{locale.currencySymbol(QLocale::CurrencySymbol),
+                      locale.currencySymbol(QLocale::CurrencyIsoCode)};
+    if (signs.first().endsWith(u'.'))
+        signs.append(signs.first().chopped(1));
+    for (const QString &sign : signs)
+        if (takeFront(text, sign) || takeBack(text, sign))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TypedNumber readTyped(const QString &text, TypedKind kind)
+{
+    using Fault = TypedNumber::Fault;
+    TypedNumber read;
+    QString body = text.trimmed();
+    if (body.isEmpty()) {
+        read.empty = true;
+        return read;
+    }
+    read.fault = Fault::NotANumber;
+    const QLocale locale;
+    bool negative = false;
+    if (kind == TypedKind::Amount && body.startsWith(u'(') && body.endsWith(u')')) {
+        body = body.mid(1, body.size() - 2).trimmed();
+        negative = true;
+        if (takeSign(body, locale, negative))
+            return read;
+        takeCurrency(body, locale);
+    } else {
+        const bool hasSign = takeSign(body, locale, negative);
+        if (kind == TypedKind::Amount && takeCurrency(body, locale) && !hasSign)
+            takeSign(body, locale, negative);
+    }
+
+    QString mantissa = body;
+    QString exponent;
+    if (kind != TypedKind::Whole) {
+        const qsizetype e = std::max(body.indexOf(u'e'), body.indexOf(u'E'));
+        if (e >= 0) {
+            mantissa = body.left(e);
+            exponent = body.mid(e + 1);
+            const QStringView digits = QStringView(exponent).mid(
+                exponent.startsWith(u'-') || exponent.startsWith(u'+') ? 1 : 0);
+            if (digits.isEmpty() || !isAsciiDigits(digits))
+                return read;
+        }
+    }
+
+    const QString point = locale.decimalPoint();
+    QString group = locale.groupSeparator();
+    // Where the settings group with a blank, any blank the user types is one.
+    if (group.size() == 1 && group.front().isSpace()) {
+        for (QChar &character : mantissa)
+            if (character.isSpace())
+                character = group.front();
+    }
+    if (group == point)
+        group.clear();
+    QString whole = mantissa;
+    QString fraction;
+    bool hasFraction = false;
+    if (mantissa.count(point) > 1)
+        return read;
+    qsizetype at = mantissa.indexOf(point);
+    qsizetype separator = point.size();
+    if (at < 0 && point != u"." && mantissa.count(u'.') == 1 &&
+        !(group == u"." && isGrouped(mantissa, group))) {
+        // A point that the settings cannot read as grouping is a decimal point.
+        at = mantissa.indexOf(u'.');
+        separator = 1;
+    }
+    if (at >= 0) {
+        whole = mantissa.left(at);
+        fraction = mantissa.mid(at + separator);
+        hasFraction = true;
+    }
+    if (!group.isEmpty() && whole.contains(group)) {
+        if (!isGrouped(whole, group))
+            return read;
+        whole.remove(group);
+    }
+    if (!isAsciiDigits(whole) || !isAsciiDigits(fraction) || whole.size() + fraction.size() == 0)
+        return read;
+    if (kind == TypedKind::Whole && hasFraction) {
+        read.fault = Fault::NotWhole;
+        return read;
+    }
+
+    if (kind == TypedKind::Whole) {
+        bool fits = false;
+        const qint64 magnitude = whole.toLongLong(&fits);
+        read.fault = Fault::None;
+        read.wholeFits = fits;
+        read.wholeValue = fits ? (negative ? -magnitude : magnitude) : 0;
+        read.value = double(read.wholeValue);
+        return read;
+    }
+
+    // The significant digits: none of the leading zeros, none of the zeros ending a fraction.
+    const QString digits = whole + fraction;
+    qsizetype end = digits.size();
+    while (end > whole.size() && digits[end - 1] == u'0')
+        --end;
+    qsizetype start = 0;
+    while (start < end && digits[start] == u'0')
+        ++start;
+    if (end - start > 15) {
+        read.fault = Fault::TooManyDigits;
+        return read;
+    }
+
+    const QString plain = (negative ? u"-"_s : QString()) + (whole.isEmpty() ? u"0"_s : whole) +
+                          u'.' + (fraction.isEmpty() ? u"0"_s : fraction) +
+                          (exponent.isEmpty() ? QString() : u'e' + exponent);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(value))
+        return read;
+    read.fault = Fault::None;
+    read.value = value == 0 ? 0.0 : value; // no negative zero
+    return read;
 }
 
 double roundCurrency(double value)

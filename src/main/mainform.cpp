@@ -4,6 +4,7 @@
 
 #include "data/dm.h"
 #include "data/statustext.h"
+#include "dbcontrols/dbedit.h"
 #include "dbcontrols/dblookupcombobox.h"
 #include "dbcontrols/dbnavigator.h"
 #include "jpegimage.h"
@@ -105,6 +106,10 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     m_localizer->setPropNames({u"Caption"_s, u"Hint"_s, u"Hints"_s, u"Columns"_s});
     m_localizer->SetSource(m_languageSource);
     m_ui->setupUi(this);
+    // The data edits word a value they refuse in the active language.
+    setEditMessages(this, [this]() -> const TEditMessages & {
+        return languageTexts(m_languageSource->ActiveLanguage()).editMessages;
+    });
     // The language files' section for this window.
     setObjectName(u"MainForm"_s);
     m_ui->Image15->setAccessibleName(u"Billede"_s);

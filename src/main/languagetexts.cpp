@@ -51,7 +51,8 @@ const LanguageTexts &languageTexts(int index)
          u"Importerer samlingen..."_s,
          u"Samlingen er importeret: %1 frimærker, %2 lande, %3 værdier i listerne og %4 billeder."_s,
          u"\n\r\n\rSamlingen, som den var, er gemt i:\n\r%1"_s},
-        u"Der er intet frimærke i dette land. Opret et frimærke, før du henter et billede."_s};
+        u"Der er intet frimærke i dette land. Opret et frimærke, før du henter et billede."_s,
+        PreviewTexts{}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -94,7 +95,11 @@ const LanguageTexts &languageTexts(int index)
          u"Yes"_s, u"No"_s, u"Importing the collection..."_s,
          u"The collection has been imported: %1 stamps, %2 countries, %3 values in the lists and %4 pictures."_s,
          u"\n\r\n\rThe collection as it was has been saved in:\n\r%1"_s},
-        u"This country has no stamp. Add a stamp before you fetch a picture."_s};
+        u"This country has no stamp. Add a stamp before you fetch a picture."_s,
+        {u"First page"_s, u"Previous page"_s, u"Next page"_s, u"Last page"_s, u"of %1"_s,
+         u"Zoom out"_s, u"Zoom in"_s, u"Actual size"_s, u"Print..."_s, u"Print on a printer"_s,
+         u"Save as PDF..."_s, u"Save the list as a PDF file"_s, u"Save as PDF"_s,
+         u"PDF files (*.pdf)|*.pdf"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -138,7 +143,11 @@ const LanguageTexts &languageTexts(int index)
          u"Importerer samlingen..."_s,
          u"Samlingen er importert: %1 frimerker, %2 land, %3 verdier i listene og %4 bilder."_s,
          u"\n\r\n\rSamlingen slik den var er lagret i:\n\r%1"_s},
-        u"Dette landet har ingen frimerker. Legg til et frimerke før du henter et bilde."_s};
+        u"Dette landet har ingen frimerker. Legg til et frimerke før du henter et bilde."_s,
+        {u"Første side"_s, u"Forrige side"_s, u"Neste side"_s, u"Siste side"_s, u"av %1"_s,
+         u"Forminsk"_s, u"Forstørr"_s, u"Naturlig størrelse"_s, u"Skriv ut..."_s,
+         u"Skriv ut på en skriver"_s, u"Lagre som PDF..."_s, u"Lagre listen som en PDF-fil"_s,
+         u"Lagre som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -184,7 +193,11 @@ const LanguageTexts &languageTexts(int index)
          u"Importerar samlingen..."_s,
          u"Samlingen har importerats: %1 frimärken, %2 länder, %3 värden i listorna och %4 bilder."_s,
          u"\n\r\n\rSamlingen som den var har sparats i:\n\r%1"_s},
-        u"Det här landet har inga frimärken. Lägg till ett frimärke innan du hämtar en bild."_s};
+        u"Det här landet har inga frimärken. Lägg till ett frimärke innan du hämtar en bild."_s,
+        {u"Första sidan"_s, u"Föregående sida"_s, u"Nästa sida"_s, u"Sista sidan"_s, u"av %1"_s,
+         u"Zooma ut"_s, u"Zooma in"_s, u"Verklig storlek"_s, u"Skriv ut..."_s,
+         u"Skriv ut på en skrivare"_s, u"Spara som PDF..."_s, u"Spara listan som en PDF-fil"_s,
+         u"Spara som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -232,7 +245,12 @@ const LanguageTexts &languageTexts(int index)
          u"Ja"_s, u"Nein"_s, u"Die Sammlung wird importiert..."_s,
          u"Die Sammlung wurde importiert: %1 Briefmarken, %2 Länder, %3 Werte in den Listen und %4 Bilder."_s,
          u"\n\r\n\rDie Sammlung, wie sie war, wurde gespeichert in:\n\r%1"_s},
-        u"Dieses Land hat keine Briefmarke. Legen Sie eine Briefmarke an, bevor Sie ein Bild holen."_s};
+        u"Dieses Land hat keine Briefmarke. Legen Sie eine Briefmarke an, bevor Sie ein Bild holen."_s,
+        {u"Erste Seite"_s, u"Vorherige Seite"_s, u"Nächste Seite"_s, u"Letzte Seite"_s, u"von %1"_s,
+         u"Verkleinern"_s, u"Vergrößern"_s, u"Originalgröße"_s, u"Drucken..."_s,
+         u"Auf einem Drucker drucken"_s, u"Als PDF speichern..."_s,
+         u"Die Liste als PDF-Datei speichern"_s, u"Als PDF speichern"_s,
+         u"PDF-Dateien (*.pdf)|*.pdf"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

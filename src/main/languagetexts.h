@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/reportpreview.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +97,8 @@ struct LanguageTexts
     ImportTexts importing;
     // "Hent" on a country without stamps.
     QString noStamp;
+    // The report preview's own controls; the printed report keeps its designed texts.
+    PreviewTexts preview;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -561,8 +561,8 @@ private Q_SLOTS:
             << u"X"_s << QKeySequence(Qt::Key_Escape, Qt::Key_Escape) << QVariantList()
             << TDataSetState::Browse << 3 << u"Facit"_s;
         QTest::newRow("Escape after Ctrl+N: the new record goes")
-            << QString() << QKeySequence(Qt::CTRL | Qt::Key_N, QKeyCombination(Qt::Key_Escape)) << QVariantList()
-            << TDataSetState::Browse << 3 << u"Facit"_s;
+            << QString() << QKeySequence(Qt::CTRL | Qt::Key_N, QKeyCombination(Qt::Key_Escape))
+            << QVariantList() << TDataSetState::Browse << 3 << u"Facit"_s;
     }
 
     void navigatorKeys()

@@ -11,19 +11,95 @@
 #include "store/table.h"
 #include "store/tablefile.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <QWheelEvent>
 
 #include <memory>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(TDataSetState)
+
+namespace {
+
+// Two pages of one window, as the main window has them: the stamps with an edit, a pick list
+// and a navigator with every button on the first; the catalogues with a grid, an edit and
+// a navigator with insert, delete and post on the second.
+struct TwoPages
+{
+    QWidget window;
+    QTabWidget *pages = new QTabWidget(&window);
+    QWidget *stampPage = new QWidget;
+    TDBEdit *stampEdit = new TDBEdit(stampPage);
+    TDBLookupComboBox *pickList = new TDBLookupComboBox(stampPage);
+    TDBNavigator *stampNavigator = new TDBNavigator(stampPage);
+    QWidget *cataloguePage = new QWidget;
+    TDBGrid *catalogueGrid = new TDBGrid(cataloguePage);
+    TDBEdit *catalogueEdit = new TDBEdit(cataloguePage);
+    TDBNavigator *catalogueNavigator = new TDBNavigator(cataloguePage);
+
+    TwoPages(TDataSource *stamps, TDataSource *catalogues)
+    {
+        stampEdit->setGeometry(0, 0, 200, 24);
+        stampEdit->setDataField(u"Katalog"_s);
+        stampEdit->setDataSource(stamps);
+        pickList->setGeometry(0, 30, 200, 24);
+        pickList->setKeyField(u"Katalog"_s);
+        pickList->setListField(u"Katalog"_s);
+        pickList->setListSource(catalogues);
+        stampNavigator->setGeometry(0, 60, 360, 25);
+        stampNavigator->setDataSource(stamps);
+        stampNavigator->setHints({u"Første"_s, u"Forrige"_s, u"Næste"_s, u"Sidste"_s, u"Tilføj"_s,
+                                  u"Slet"_s, u"Ret"_s, u"Gem"_s, u"Fortryd"_s});
+        catalogueGrid->setGeometry(0, 0, 200, 150);
+        catalogueGrid->setDataSource(catalogues);
+        catalogueEdit->setGeometry(0, 160, 200, 24);
+        catalogueEdit->setDataField(u"Katalog"_s);
+        catalogueEdit->setDataSource(catalogues);
+        catalogueNavigator->setGeometry(0, 190, 120, 25);
+        catalogueNavigator->setDataSource(catalogues);
+        catalogueNavigator->setVisibleButtons({u"nbInsert"_s, u"nbDelete"_s, u"nbPost"_s});
+        catalogueNavigator->setHints(stampNavigator->hints());
+        pages->addTab(stampPage, u"Frimærker"_s);
+        pages->addTab(cataloguePage, u"Kataloger"_s);
+        window.resize(400, 300);
+        pages->resize(400, 300);
+    }
+
+    bool show()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    void showCataloguePage(QWidget *focus)
+    {
+        pages->setCurrentWidget(cataloguePage);
+        focus->setFocus();
+    }
+};
+
+// Presses the keys of the sequence in turn on whatever has the focus.
+void press(const QKeySequence &keys)
+{
+    for (int i = 0; i < keys.count(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), keys[i].key(), keys[i].keyboardModifiers());
+}
+
+} // namespace
 
 class TestDbControls : public QObject
 {
@@ -678,6 +754,217 @@ private Q_SLOTS:
             QVERIFY2(report.contains(u"DBEdit9: no data source 'DM.FrimSorce'"_s), error.what());
             QVERIFY2(report.contains(u"DBText9: no field 'Katalogue'"_s), error.what());
         }
+    }
+
+    // Each shown button's command has a key while the focus is on the navigator's page;
+    // Escape takes back an edit's typing before it cancels the record.
+    void navigatorKeys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<TDataSetState>("state");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("katalog"); // of the current record: field and edit
+        const QKeySequence escape(Qt::Key_Escape);
+        QTest::newRow("Alt+Home: first")
+            << QString() << QKeySequence(Qt::ALT | Qt::Key_Home) << QVariantList()
+            << TDataSetState::Browse << 3 << u"AFA"_s;
+        QTest::newRow("Alt+Up: prior") << QString() << QKeySequence(Qt::ALT | Qt::Key_Up)
+                                       << QVariantList() << TDataSetState::Browse << 3 << u"AFA"_s;
+        QTest::newRow("Alt+Down: next")
+            << QString() << QKeySequence(Qt::ALT | Qt::Key_Down) << QVariantList()
+            << TDataSetState::Browse << 3 << u"Michel"_s;
+        QTest::newRow("Alt+End: last")
+            << QString() << QKeySequence(Qt::ALT | Qt::Key_End) << QVariantList()
+            << TDataSetState::Browse << 3 << u"Michel"_s;
+        QTest::newRow("Ctrl+N: insert")
+            << QString() << QKeySequence(Qt::CTRL | Qt::Key_N) << QVariantList()
+            << TDataSetState::Insert << 3 << QString();
+        QTest::newRow("F2: edit") << QString() << QKeySequence(Qt::Key_F2) << QVariantList()
+                                  << TDataSetState::Edit << 3 << u"Facit"_s;
+        QTest::newRow("Ctrl+Shift+Delete: delete, after asking")
+            << QString() << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)
+            << QVariantList{true} << TDataSetState::Browse << 2 << u"Michel"_s;
+        QTest::newRow("Ctrl+Shift+Delete: answered Annuller")
+            << QString() << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)
+            << QVariantList{false} << TDataSetState::Browse << 3 << u"Facit"_s;
+        QTest::newRow("Ctrl+S: post what was typed")
+            << u"X"_s << QKeySequence(Qt::CTRL | Qt::Key_S) << QVariantList()
+            << TDataSetState::Browse << 3 << u"FacitX"_s;
+        QTest::newRow("Escape: the typing goes, the edit stays")
+            << u"X"_s << escape << QVariantList() << TDataSetState::Edit << 3 << u"Facit"_s;
+        QTest::newRow("Escape twice: the record is cancelled")
+            << u"X"_s << QKeySequence(Qt::Key_Escape, Qt::Key_Escape) << QVariantList()
+            << TDataSetState::Browse << 3 << u"Facit"_s;
+        QTest::newRow("Escape after Ctrl+N: the new record goes")
+            << QString() << QKeySequence(Qt::CTRL | Qt::Key_N, QKeyCombination(Qt::Key_Escape))
+            << QVariantList() << TDataSetState::Browse << 3 << u"Facit"_s;
+    }
+
+    void navigatorKeys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QVariantList, answers);
+        QFETCH(TDataSetState, state);
+        QFETCH(int, count);
+        QFETCH(QString, katalog);
+        addStamp(u"AFA"_s, 1950);
+        addStamp(u"Facit"_s, 1951);
+        addStamp(u"Michel"_s, 1952);
+        m_stamps->setRecNo(2);
+        TwoPages window(m_stampSource.get(), m_catalogueSource.get());
+        QVERIFY(window.show());
+        window.stampEdit->setFocus();
+        window.stampEdit->end(false);
+        QTest::keyClicks(window.stampEdit, typed);
+        m_messages->answers = answers;
+        press(keys);
+        QCOMPARE(m_stamps->State(), state);
+        QCOMPARE(m_stamps->RecordCount(), count);
+        QCOMPARE(m_stamps->FieldByName(u"Katalog"_s)->AsString(), katalog);
+        QCOMPARE(window.stampEdit->text(), katalog);
+        QCOMPARE(m_messages->requests.size(), answers.size());
+        // The other page's table is not touched.
+        QCOMPARE(m_catalogues->State(), TDataSetState::Browse);
+        QCOMPARE(m_catalogues->RecNo(), 1);
+    }
+
+    // A navigator's keys work on the page that is shown, for the buttons that are shown, and
+    // leave to the pick list, the grid's editor and a dialog the keys they use themselves.
+    void navigatorKeysLeaveOtherKeysAlone()
+    {
+        addStamp(u"AFA"_s, 1950);
+        addStamp(u"Facit"_s, 1951);
+        m_stamps->First();
+        TwoPages window(m_stampSource.get(), m_catalogueSource.get());
+        QVERIFY(window.show());
+
+        // The second page's navigator takes Ctrl+N there; the stamps stay as they are.
+        window.showCataloguePage(window.catalogueEdit);
+        QTest::keyClick(window.catalogueEdit, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_catalogues->State(), TDataSetState::Insert);
+        QCOMPARE(m_stamps->State(), TDataSetState::Browse);
+        // A hidden button's key works all the same.
+        QTest::keyClick(window.catalogueEdit, Qt::Key_Escape);
+        QCOMPARE(m_catalogues->State(), TDataSetState::Browse);
+        QTest::keyClick(window.catalogueEdit, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(m_catalogues->RecNo(), 2);
+        QCOMPARE(m_stamps->RecNo(), 1);
+        m_catalogues->First();
+
+        // Escape in a grid's cell editor takes back the cell, not the record's other changes
+        // (a cell left with Tab before, say).
+        m_catalogues->Edit();
+        m_catalogues->FieldByName(u"Katalog"_s)->setAsString(u"Afa"_s);
+        window.catalogueGrid->setFocus();
+        QTest::keyClick(window.catalogueGrid, Qt::Key_F2);
+        QWidget *editor = window.catalogueGrid->indexWidget(window.catalogueGrid->currentIndex());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, u"x"_s);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(m_catalogues->State(), TDataSetState::Edit);
+        QCOMPARE(m_catalogues->FieldByName(u"Katalog"_s)->AsString(), u"Afa"_s);
+        m_catalogues->Cancel();
+
+        // On the first page, a dialog over a record in edit keeps its Escape.
+        window.pages->setCurrentWidget(window.stampPage);
+        window.stampEdit->setFocus();
+        m_stamps->Edit();
+        QDialog dialog(&window.window);
+        auto *answer = new QLineEdit(&dialog);
+        dialog.show();
+        // The offscreen platform leaves the activation with the main window; a desktop moves
+        // it to the dialog.
+        QApplication::setActiveWindow(&dialog);
+        answer->setFocus();
+        QCOMPARE(QApplication::focusWidget(), answer);
+        QTest::keyClick(answer, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_stamps->State(), TDataSetState::Edit);
+        m_stamps->Cancel();
+
+        // Alt+Down in the pick list opens its list and moves no record.
+        QVERIFY(window.show());
+        window.pickList->setFocus();
+        QTest::keyClick(window.pickList, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(window.pickList->view()->isVisible());
+        QCOMPARE(m_stamps->RecNo(), 1);
+        window.pickList->hidePopup();
+    }
+
+    // The hints name the keys after their own text, in the words of Qt's language; the hint
+    // list keeps the hints alone, so that a language change records and restores just those.
+    void hintsNameTheirKeys()
+    {
+        TwoPages window(m_stampSource.get(), m_catalogueSource.get());
+        const auto tips = [](const TDBNavigator *navigator) {
+            QStringList tips;
+            for (int i = 0; i < 9; ++i)
+                tips.append(navigator->button(TNavigateBtn(i))->toolTip());
+            return tips;
+        };
+        QCOMPARE(
+            tips(window.stampNavigator),
+            (QStringList{u"Første (Alt+Home)"_s, u"Forrige (Alt+Up)"_s, u"Næste (Alt+Down)"_s,
+                         u"Sidste (Alt+End)"_s, u"Tilføj (Ctrl+N)"_s, u"Slet (Ctrl+Shift+Del)"_s,
+                         u"Ret (F2)"_s, u"Gem (Ctrl+S)"_s, u"Fortryd (Esc)"_s}));
+        QCOMPARE(window.stampNavigator->hints().first(), u"Første"_s);
+        QCOMPARE(window.stampNavigator->button(TNavigateBtn::First)->accessibleName(), u"Første"_s);
+        // A navigator that is a window of its own takes no keys, and its hints name none.
+        TDBNavigator alone;
+        alone.setHints(window.stampNavigator->hints());
+        QCOMPARE(alone.button(TNavigateBtn::Insert)->toolTip(), u"Tilføj"_s);
+        QVERIFY(!alone.shortcutScope());
+        QCOMPARE(window.stampNavigator->shortcutScope(), window.stampPage);
+        // New hints, as from a language file, get their keys too.
+        window.stampNavigator->setHints({u"First"_s, u"Previous"_s});
+        QCOMPARE(tips(window.stampNavigator).mid(0, 3),
+                 (QStringList{u"First (Alt+Home)"_s, u"Previous (Alt+Up)"_s, u"Alt+Down"_s}));
+
+        QTranslator german;
+        QVERIFY(german.load(u"qt_de"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&german);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(window.stampNavigator->button(TNavigateBtn::Insert)->toolTip(), u"Strg+N"_s);
+        QCoreApplication::removeTranslator(&german);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(window.stampNavigator->button(TNavigateBtn::Insert)->toolTip(), u"Ctrl+N"_s);
+    }
+
+    // Enter saves the record in an edit that is told to; elsewhere it is an edit's Enter.
+    void enterSavesWhereTheEditIsToldTo_data()
+    {
+        QTest::addColumn<bool>("postOnEnter");
+        QTest::addColumn<TDataSetState>("state");
+        QTest::newRow("PostOnEnter") << true << TDataSetState::Browse;
+        QTest::newRow("an edit as designed") << false << TDataSetState::Edit;
+    }
+
+    void enterSavesWhereTheEditIsToldTo()
+    {
+        QFETCH(bool, postOnEnter);
+        QFETCH(TDataSetState, state);
+        addStamp(u"AFA"_s, 1950);
+        QWidget window;
+        auto *edit = new TDBEdit(&window);
+        edit->setDataField(u"Katalog"_s);
+        edit->setDataSource(m_stampSource.get());
+        edit->setPostOnEnter(postOnEnter);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
+        // Enter while browsing is no save, and no error.
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(m_stamps->State(), TDataSetState::Browse);
+        edit->end(false);
+        QTest::keyClicks(edit, u" 2"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(m_stamps->State(), state);
+        QCOMPARE(edit->text(), u"AFA 2"_s);
+        m_stamps->CheckBrowseMode();
+        QCOMPARE(m_stamps->FieldByName(u"Katalog"_s)->AsString(), u"AFA 2"_s);
     }
 };
 

@@ -1,12 +1,15 @@
 #include "localization/qformlocalizer.h"
 #include "localization/qlanguagefile.h"
 #include "localization/qlanguagesource.h"
+#include "localization/qttranslations.h"
 #include "localization/windows1252.h"
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QStyle>
@@ -445,6 +448,56 @@ private Q_SLOTS:
             QVERIFY2(beside + text <= button->width(),
                      qPrintable(button->objectName() + u": "_s + button->text()));
         }
+    }
+
+    // --- Qt's own windows -----------------------------------------------------------------
+
+    // Qt's dialogs and standard buttons follow the language chosen last, a button box that
+    // is open already among them, and speak English again when the translations go.
+    void qtsOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QList<int>>("languages"); // chosen in turn
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("fileName"); // the file dialog's label
+        QTest::newRow("Deutsch") << QList<int>{3} << u"Abbrechen"_s << u"Datei&name:"_s;
+        QTest::newRow("Dansk") << QList<int>{-1} << u"Annuller"_s << u"&Filnavn:"_s;
+        QTest::newRow("Svensk") << QList<int>{2} << u"Avbryt"_s << u"Fil&namn:"_s;
+        QTest::newRow("Norsk") << QList<int>{1} << u"Avbryt"_s << u"Fil&namn:"_s;
+        QTest::newRow("English") << QList<int>{0} << u"Cancel"_s << u"File &name:"_s;
+        QTest::newRow("Deutsch, then English")
+            << QList<int>{3, 0} << u"Cancel"_s << u"File &name:"_s;
+        QTest::newRow("Deutsch, then Dansk")
+            << QList<int>{3, -1} << u"Annuller"_s << u"&Filnavn:"_s;
+        QTest::newRow("an index of no language")
+            << QList<int>{3, 7} << u"Cancel"_s << u"File &name:"_s;
+    }
+
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        QFETCH(QList<int>, languages);
+        QFETCH(QString, cancel);
+        QFETCH(QString, fileName);
+        QDialogButtonBox open(QDialogButtonBox::Cancel);
+        {
+            TQtTranslations translations;
+            for (const int language : languages)
+                QVERIFY(translations.setLanguage(language) ||
+                        TQtTranslations::localeNames(language).isEmpty());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+            QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), fileName);
+            QCOMPARE(open.button(QDialogButtonBox::Cancel)->text(), cancel);
+        }
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel"_s);
+    }
+
+    // Without Qt's translation files every language is English, and says so.
+    void qtsOwnTextsWithoutTheirFilesStayEnglish()
+    {
+        TQtTranslations translations(nullptr, m_dir->path());
+        QVERIFY(!translations.setLanguage(3));
+        QVERIFY(translations.setLanguage(0));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel"_s);
     }
 };
 

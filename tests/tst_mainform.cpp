@@ -901,6 +901,86 @@ private Q_SLOTS:
         QCOMPARE(m_messages->requests.value(0).text, refusal);
         QCOMPARE(program.dm.FrimTable->State(), TDataSetState::Edit);
     }
+
+    // --- the navigators' keys -------------------------------------------------------------
+
+    // Each page's navigator answers its keys while its page is shown; Enter in the country
+    // edit saves the country.
+    void navigatorKeysWorkOnTheShownPage()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        Ui::TMainForm &ui = window.ui();
+        TDM &dm = program.dm;
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        };
+
+        // The stamps of Côte d'Ivoire, browsed, then a new one started and given up.
+        choosePage(window, ui.TabSheet2);
+        ui.DBEdit2->setFocus();
+        QCOMPARE(dm.FrimTable->RecNo(), 1);
+        press(Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(dm.FrimTable->RecNo(), 2);
+        QCOMPARE(ui.DBEdit2->text(), u"AFA 1"_s);
+        press(Qt::Key_End, Qt::AltModifier);
+        QCOMPARE(dm.FrimTable->RecNo(), 4);
+        press(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(dm.FrimTable->State(), TDataSetState::Insert);
+        QCOMPARE(QApplication::focusWidget(), ui.DBEdit2);
+        QCOMPARE(dm.LandTable->State(), TDataSetState::Browse);
+        press(Qt::Key_Escape);
+        QCOMPARE(dm.FrimTable->State(), TDataSetState::Browse);
+        QCOMPARE(dm.FrimTable->RecordCount(), 4);
+        // A stamp changed and saved with Ctrl+S.
+        ui.DBEdit19->setFocus();
+        QTest::keyClicks(ui.DBEdit19, u"Viggo Bang"_s);
+        press(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dm.FrimTable->State(), TDataSetState::Browse);
+        QCOMPARE(dm.FrimTable->FieldByName(u"Kunstner"_s)->AsString(), u"Viggo Bang"_s);
+
+        // The countries: a new one typed and saved with Enter; the stamp page's keys are
+        // not at work here.
+        choosePage(window, ui.TabSheet1);
+        ui.DBGrid2->setFocus();
+        press(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(dm.LandTable->State(), TDataSetState::Insert);
+        QCOMPARE(dm.FrimTable->State(), TDataSetState::Browse);
+        QCOMPARE(QApplication::focusWidget(), ui.DBEdit1);
+        QTest::keyClicks(ui.DBEdit1, u"Norge"_s);
+        press(Qt::Key_Return);
+        QCOMPARE(dm.LandTable->State(), TDataSetState::Browse);
+        QCOMPARE(dm.LandTable->RecordCount(), 3);
+        QCOMPARE(dm.LandTable->FieldByName(u"Land"_s)->AsString(), u"Norge"_s);
+        m_messages->answers = {false};
+        ui.DBGrid2->setFocus();
+        press(Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_messages->requests.last().text, u"Slet denne post?"_s);
+        QCOMPARE(dm.LandTable->RecordCount(), 3);
+    }
+
+    // The hints name their keys in every language and after the return to Danish, while
+    // the localizer records and restores the designed hints alone.
+    void navigatorHintsKeepTheirKeysThroughLanguages()
+    {
+        QVERIFY(
+            QFile::copy(QStringLiteral(ALBUMINO_ASSETS_DIR "/lang/English.lng"), u"English.lng"_s));
+        makeCollection(768, 1024, -1);
+        Program program;
+        Ui::TMainForm &ui = program.window.ui();
+        const QStringList designed = ui.DBNavigator1->hints();
+        program.window.EnglishClick();
+        QCOMPARE(ui.DBNavigator1->button(TNavigateBtn::First)->toolTip(), u"First (Alt+Home)"_s);
+        QCOMPARE(ui.DBNavigator2->button(TNavigateBtn::Insert)->toolTip(),
+                 u"New country (Ctrl+N)"_s);
+        program.window.DanskClick();
+        QCOMPARE(ui.DBNavigator1->hints(), designed);
+        QCOMPARE(ui.DBNavigator1->button(TNavigateBtn::Post)->toolTip(), u"Gem (Ctrl+S)"_s);
+        QCOMPARE(ui.DBNavigator2->button(TNavigateBtn::Insert)->toolTip(), u"Nyt land (Ctrl+N)"_s);
+    }
 };
 
 QTEST_MAIN(TestMainForm)

@@ -325,11 +325,13 @@ private Q_SLOTS:
 
     void aFailedCopyKeepsTheEarlierPicture_data()
     {
+        // The system's reason comes in the window's language (Danish here), through Qt's
+        // translations.
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("folderMissing");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unreadable source") << u"missing.jpg"_s << false << u"No such file"_s;
-        QTest::newRow("no pictures folder") << u"chosen.jpg"_s << true << u"No such file"_s;
+        QTest::newRow("unreadable source") << u"missing.jpg"_s << false << u"Filen eller mappen findes ikke"_s;
+        QTest::newRow("no pictures folder") << u"chosen.jpg"_s << true << u"Filen eller mappen findes ikke"_s;
     }
 
     void aFailedCopyKeepsTheEarlierPicture()

@@ -1,10 +1,12 @@
 #include "dbcontrols/dbnavigator.h"
+#include "main/languagetexts.h"
 #include "mainwindowfixture.h"
 #include "overview/qrlistform.h"
 #include "report/report.h"
 #include "report/reportpreview.h"
 #include "tablefiles.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -627,6 +629,57 @@ private Q_SLOTS:
                 QVERIFY2(overlap.width() < 0.5 || overlap.height() < 0.5,
                          qPrintable(words[i].text + u" overlaps "_s + words[j].text));
             }
+    }
+
+    // The preview's own controls and its PDF dialog read the texts they are given, in each
+    // language; the report itself keeps its designed texts.
+    void thePreviewShowsTheTextsItIsGiven_data()
+    {
+        QTest::addColumn<int>("language");
+        for (const Language language : kLanguageMenuOrder)
+            QTest::newRow(qPrintable(languageTexts(languageIndex(language)).name))
+                << languageIndex(language);
+    }
+
+    void thePreviewShowsTheTextsItIsGiven()
+    {
+        QFETCH(int, language);
+        const PreviewTexts &texts = languageTexts(language).preview;
+        makeCollection(768, 1024, -1);
+        addStamps(40);
+        Program program;
+        const Report::Document document = printFrom(program.window);
+        QCOMPARE(document.pageCount(), 2);
+        TReportPreview preview(document, nullptr, texts);
+        const auto buttonTexts = [](const TReportPreview &window, bool hint) {
+            QStringList texts;
+            for (const QToolButton *button : window.findChildren<QToolButton *>())
+                texts.append(hint ? button->toolTip() : button->text());
+            return texts;
+        };
+        const QStringList hints = buttonTexts(preview, true);
+        QCOMPARE(hints, (QStringList{texts.firstPage, texts.previousPage, texts.nextPage,
+                                     texts.lastPage, texts.zoomOut, texts.zoomIn, texts.actualSize,
+                                     texts.printHint, texts.savePdfHint}));
+        const QStringList captions = buttonTexts(preview, false);
+        QVERIFY(captions.contains(texts.print));
+        QVERIFY(captions.contains(texts.savePdf));
+        QVERIFY(texts.pageCount.contains(u"%1"_s));
+        QCOMPARE(preview.findChild<QLabel *>()->text(), texts.pageCount.arg(2));
+        // Danish is what a preview shows unasked; every other language has texts of its own.
+        if (language == languageIndex(Language::Dansk)) {
+            const TReportPreview unasked(document);
+            QCOMPARE(buttonTexts(unasked, true), hints);
+            QCOMPARE(buttonTexts(unasked, false), captions);
+        } else {
+            QVERIFY(texts.savePdfHint != PreviewTexts().savePdfHint);
+        }
+
+        m_messages->answers = {QString()}; // the dialog is cancelled
+        preview.saveAsPdf();
+        QCOMPARE(m_messages->requests.last().kind, Messages::Request::Kind::SaveFile);
+        QCOMPARE(m_messages->requests.last().text, texts.savePdfTitle);
+        QCOMPARE(preview.windowTitle(), document.title());
     }
 };
 

@@ -154,11 +154,31 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
     }
 }
 
+bool TDBEdit::event(QEvent *event)
+{
+    // While the edit holds typed text its Escape comes first; a navigator's Escape cancels
+    // the whole record only at the next press.
+    if (event->type() == QEvent::ShortcutOverride && m_modified) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
     // Escape takes back what was typed into this edit.
     if (event->key() == Qt::Key_Escape && m_modified) {
         showField();
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_postOnEnter && m_link.Editing()) {
+        // The post writes the typed text into the field first.
+        runHandler([this] { m_link.DataSet()->Post(); });
         return;
     }
     QLineEdit::keyPressEvent(event);

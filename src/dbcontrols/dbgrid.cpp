@@ -311,6 +311,20 @@ void TDBGrid::focusOutEvent(QFocusEvent *event)
     runHandler([&] { table->Cancel(); });
 }
 
+bool TDBGrid::event(QEvent *event)
+{
+    // F2 opens the cell's editor, before a navigator's F2 puts the record into edit without
+    // one.
+    if (event->type() == QEvent::ShortcutOverride && state() != QAbstractItemView::EditingState) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent *event)
 {
     // A key the cell editor passed on is reported when the editor closes, after its text

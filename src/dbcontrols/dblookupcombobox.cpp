@@ -4,6 +4,7 @@
 #include "store/field.h"
 #include "store/table.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
@@ -16,6 +17,21 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : QComboBox(parent)
     m_link.onDataChange = [this] { showField(); };
     m_list.onDataChange = [this] { reloadList(); };
     connect(this, &QComboBox::activated, this, [this](int index) { userChose(index); });
+}
+
+bool TDBLookupComboBox::event(QEvent *event)
+{
+    // Alt+Down and Alt+Up open and close the list, before a navigator's keys of the same
+    // name move the record.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::AltModifier &&
+            (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QComboBox::event(event);
 }
 
 void TDBLookupComboBox::wheelEvent(QWheelEvent *event)

@@ -45,6 +45,7 @@ public:
     std::function<void(TDBLookupComboBox &)> OnClick;
 
 protected:
+    bool event(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:

@@ -4,6 +4,10 @@
 #include "messages/messages.h"
 #include "store/table.h"
 
+#include <QAction>
+#include <QEvent>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +20,14 @@ const std::array<const char *, 9> kButtonNames{"nbFirst", "nbPrior",  "nbNext",
 // Glyphs drawn from text, so the buttons look the same on every desktop.
 const std::array<const char16_t *, 9> kGlyphs{u"|◀", u"◀", u"▶", u"▶|", u"+",
                                               u"−",  u"▲", u"✔", u"✖"};
+// Keys that no menu of the main window has, and that the grids and edits leave free: the
+// edits keep Ctrl+Delete, Ctrl+D and Ctrl+E, a grid F2 and Ctrl+Delete, a pick list
+// Alt+Up and Alt+Down while it has the focus (see TDBLookupComboBox::event), and an edit
+// Escape while it holds typed text.
+const std::array<QKeyCombination, 9> kKeys{
+    Qt::ALT | Qt::Key_Home,      Qt::ALT | Qt::Key_Up, Qt::ALT | Qt::Key_Down,
+    Qt::ALT | Qt::Key_End,       Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::SHIFT | Qt::Key_Delete,
+    QKeyCombination(Qt::Key_F2), Qt::CTRL | Qt::Key_S, QKeyCombination(Qt::Key_Escape)};
 
 } // namespace
 
@@ -30,6 +42,11 @@ TDBNavigator::TDBNavigator(QWidget *parent) : QWidget(parent)
         const auto which = TNavigateBtn(i);
         connect(button, &QToolButton::clicked, this, [this, which] { BtnClick(which); });
         m_buttons[i] = button;
+        auto *action = new QAction(this);
+        action->setShortcut(shortcut(which));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [this, which] { BtnClick(which); });
+        m_actions[i] = action;
     }
     setCursor(Qt::PointingHandCursor);
     m_link.onDataChange = [this] { updateButtons(); };
@@ -60,11 +77,25 @@ void TDBNavigator::setVisibleButtons(const QStringList &names)
 
 void TDBNavigator::setHints(const QStringList &hints)
 {
+    // The list keeps the hints as given, so a language change records and restores them
+    // without the keys.
     m_hints = hints;
-    // The hint is also what a screen reader says for the button.
+    updateHints();
+}
+
+void TDBNavigator::updateHints()
+{
+    const bool keys = shortcutScope() != nullptr;
     for (size_t i = 0; i < m_buttons.size(); ++i) {
-        const QString hint = i < size_t(hints.size()) ? hints.at(qsizetype(i)) : QString();
-        m_buttons[i]->setToolTip(hint);
+        const QString hint = i < size_t(m_hints.size()) ? m_hints.at(qsizetype(i)) : QString();
+        QString tip = hint;
+        if (keys) {
+            // In the words of Qt's active language, as "Strg+N" in German.
+            const QString key = shortcut(TNavigateBtn(i)).toString(QKeySequence::NativeText);
+            tip = hint.isEmpty() ? key : hint + u" ("_s + key + u')';
+        }
+        m_buttons[i]->setToolTip(tip);
+        // The hint is also what a screen reader says for the button.
         m_buttons[i]->setAccessibleName(hint);
     }
 }
@@ -72,6 +103,77 @@ void TDBNavigator::setHints(const QStringList &hints)
 QToolButton *TDBNavigator::button(TNavigateBtn which) const
 {
     return m_buttons[size_t(which)];
+}
+
+QKeySequence TDBNavigator::shortcut(TNavigateBtn which)
+{
+    return QKeySequence(kKeys[size_t(which)]);
+}
+
+QWidget *TDBNavigator::shortcutScope() const
+{
+    if (m_scope)
+        return m_scope;
+    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->isWindow())
+            return widget;
+        const auto *pages = qobject_cast<const QStackedWidget *>(widget->parentWidget());
+        if (pages && qobject_cast<const QTabWidget *>(pages->parentWidget()))
+            return widget;
+    }
+    return nullptr;
+}
+
+void TDBNavigator::setShortcutScope(QWidget *scope)
+{
+    m_scope = scope;
+    detachShortcuts();
+    attachShortcuts();
+    updateHints();
+}
+
+void TDBNavigator::attachShortcuts()
+{
+    QWidget *scope = shortcutScope();
+    if (scope == m_attachedTo)
+        return;
+    detachShortcuts();
+    if (!scope)
+        return;
+    for (QAction *action : m_actions)
+        scope->addAction(action);
+    m_attachedTo = scope;
+}
+
+void TDBNavigator::detachShortcuts()
+{
+    if (m_attachedTo)
+        for (QAction *action : m_actions)
+            m_attachedTo->removeAction(action);
+    m_attachedTo = nullptr;
+}
+
+bool TDBNavigator::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // A designed window places its pages in their tab widget after their controls are
+        // made, so the scope is known for certain only once the navigator is shown. The keys
+        // are needed no sooner: they work only while the scope is shown.
+        attachShortcuts();
+        break;
+    case QEvent::ParentChange:
+        if (!m_scope)
+            detachShortcuts();
+        updateHints();
+        break;
+    case QEvent::LanguageChange:
+        updateHints();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void TDBNavigator::BtnClick(TNavigateBtn which)
@@ -136,6 +238,8 @@ void TDBNavigator::updateButtons()
     button(TNavigateBtn::Edit)->setEnabled(active && !editing);
     button(TNavigateBtn::Post)->setEnabled(editing);
     button(TNavigateBtn::Cancel)->setEnabled(editing);
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        m_actions[i]->setEnabled(m_buttons[i]->isEnabled());
 }
 
 void TDBNavigator::layoutButtons()

@@ -52,7 +52,8 @@ const LanguageTexts &languageTexts(int index)
          u"Samlingen er importeret: %1 frimærker, %2 lande, %3 værdier i listerne og %4 billeder."_s,
          u"\n\r\n\rSamlingen, som den var, er gemt i:\n\r%1"_s},
         u"Der er intet frimærke i dette land. Opret et frimærke, før du henter et billede."_s,
-        TEditMessages::danish()};
+        TEditMessages::danish(),
+        PreviewTexts{}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -98,7 +99,11 @@ const LanguageTexts &languageTexts(int index)
         u"This country has no stamp. Add a stamp before you fetch a picture."_s,
         {u"%1: \"%2\" is not an amount."_s, u"%1: \"%2\" is not a number."_s,
          u"%1: \"%2\" is not a whole number."_s, u"%1: \"%2\" is not between %3 and %4."_s,
-         u"%1: \"%2\" has more than 15 significant digits."_s}};
+         u"%1: \"%2\" has more than 15 significant digits."_s},
+        {u"First page"_s, u"Previous page"_s, u"Next page"_s, u"Last page"_s, u"of %1"_s,
+         u"Zoom out"_s, u"Zoom in"_s, u"Actual size"_s, u"Print..."_s, u"Print on a printer"_s,
+         u"Save as PDF..."_s, u"Save the list as a PDF file"_s, u"Save as PDF"_s,
+         u"PDF files (*.pdf)|*.pdf"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -145,7 +150,11 @@ const LanguageTexts &languageTexts(int index)
         u"Dette landet har ingen frimerker. Legg til et frimerke før du henter et bilde."_s,
         {u"%1: \"%2\" er ikke et beløp."_s, u"%1: \"%2\" er ikke et tall."_s,
          u"%1: \"%2\" er ikke et heltall."_s, u"%1: \"%2\" ligger ikke mellom %3 og %4."_s,
-         u"%1: \"%2\" har flere enn 15 gjeldende sifre."_s}};
+         u"%1: \"%2\" har flere enn 15 gjeldende sifre."_s},
+        {u"Første side"_s, u"Forrige side"_s, u"Neste side"_s, u"Siste side"_s, u"av %1"_s,
+         u"Forminsk"_s, u"Forstørr"_s, u"Naturlig størrelse"_s, u"Skriv ut..."_s,
+         u"Skriv ut på en skriver"_s, u"Lagre som PDF..."_s, u"Lagre listen som en PDF-fil"_s,
+         u"Lagre som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -194,7 +203,11 @@ const LanguageTexts &languageTexts(int index)
         u"Det här landet har inga frimärken. Lägg till ett frimärke innan du hämtar en bild."_s,
         {u"%1: \"%2\" är inte ett belopp."_s, u"%1: \"%2\" är inte ett tal."_s,
          u"%1: \"%2\" är inte ett heltal."_s, u"%1: \"%2\" ligger inte mellan %3 och %4."_s,
-         u"%1: \"%2\" har fler än 15 värdesiffror."_s}};
+         u"%1: \"%2\" har fler än 15 värdesiffror."_s},
+        {u"Första sidan"_s, u"Föregående sida"_s, u"Nästa sida"_s, u"Sista sidan"_s, u"av %1"_s,
+         u"Zooma ut"_s, u"Zooma in"_s, u"Verklig storlek"_s, u"Skriv ut..."_s,
+         u"Skriv ut på en skrivare"_s, u"Spara som PDF..."_s, u"Spara listan som en PDF-fil"_s,
+         u"Spara som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -245,7 +258,12 @@ const LanguageTexts &languageTexts(int index)
         u"Dieses Land hat keine Briefmarke. Legen Sie eine Briefmarke an, bevor Sie ein Bild holen."_s,
         {u"%1: \"%2\" ist kein Betrag."_s, u"%1: \"%2\" ist keine Zahl."_s,
          u"%1: \"%2\" ist keine ganze Zahl."_s, u"%1: \"%2\" liegt nicht zwischen %3 und %4."_s,
-         u"%1: \"%2\" hat mehr als 15 gültige Ziffern."_s}};
+         u"%1: \"%2\" hat mehr als 15 gültige Ziffern."_s},
+        {u"Erste Seite"_s, u"Vorherige Seite"_s, u"Nächste Seite"_s, u"Letzte Seite"_s, u"von %1"_s,
+         u"Verkleinern"_s, u"Vergrößern"_s, u"Originalgröße"_s, u"Drucken..."_s,
+         u"Auf einem Drucker drucken"_s, u"Als PDF speichern..."_s,
+         u"Die Liste als PDF-Datei speichern"_s, u"Als PDF speichern"_s,
+         u"PDF-Dateien (*.pdf)|*.pdf"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

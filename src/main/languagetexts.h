@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbcontrols/editmessages.h"
+#include "report/reportpreview.h"
 
 #include <QString>
 #include <QStringList>
@@ -99,6 +100,8 @@ struct LanguageTexts
     QString noStamp;
     // A text typed into a number edit that is no value of its field.
     TEditMessages editMessages;
+    // The report preview's own controls; the printed report keeps its designed texts.
+    PreviewTexts preview;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

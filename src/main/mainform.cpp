@@ -11,6 +11,7 @@
 #include "languagetexts.h"
 #include "localization/qformlocalizer.h"
 #include "localization/qlanguagesource.h"
+#include "localization/qttranslations.h"
 #include "messages/handler.h"
 #include "messages/messages.h"
 #include "overview/defform.h"
@@ -105,6 +106,7 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     m_localizer->BeginLoading();
     m_localizer->setPropNames({u"Caption"_s, u"Hint"_s, u"Hints"_s, u"Columns"_s});
     m_localizer->SetSource(m_languageSource);
+    m_qtTranslations = new TQtTranslations(this);
     m_ui->setupUi(this);
     // The data edits word a value they refuse in the active language.
     setEditMessages(this, [this]() -> const TEditMessages & {
@@ -269,6 +271,8 @@ void TMainForm::FormShow()
     } catch (const EQLocalError &error) {
         Messages::showError(QString::fromUtf8(error.what()));
     }
+    // Qt's own dialogs speak the language the window now has.
+    m_qtTranslations->setLanguage(m_languageSource->ActiveLanguage());
     fitLabelsToTheirText();
     dm.OpenTables();
     updateAccessibleNames();
@@ -452,6 +456,9 @@ QAction *TMainForm::languageAction(Language language) const
 void TMainForm::chooseLanguage(Language language)
 {
     QAction *chosen = languageAction(language);
+    // Qt's own dialogs follow the choice, also when its file cannot be read: the index
+    // holds it all the same.
+    m_qtTranslations->setLanguage(languageIndex(language));
     const auto markOnly = [this](const QAction *marked) {
         for (const Language each : kLanguageMenuOrder)
             languageAction(each)->setChecked(languageAction(each) == marked);
@@ -516,7 +523,8 @@ void TMainForm::Udskrivning1Click()
     report.setCaption(u"QRLabel17"_s, m_ui->RadioButton1->isChecked() ? u"Alle lande"_s
                                       : stamp                         ? dm.FrimTableLand->AsString()
                                                                       : QString());
-    report.Preview(*dm.FrimAllTable, this);
+    report.Preview(*dm.FrimAllTable, this,
+                   languageTexts(m_languageSource->ActiveLanguage()).preview);
 }
 
 void TMainForm::Help1Click(QObject *sender)

@@ -15,6 +15,7 @@ class TMainForm;
 }
 class TQLanguageSource;
 class TQFormLocalizer;
+class TQtTranslations;
 class TAboutBox;
 class TFormResizer;
 class TDBGrid;
@@ -163,6 +164,7 @@ private:
     std::unique_ptr<Ui::TMainForm> m_ui;
     TQLanguageSource *m_languageSource;
     TQFormLocalizer *m_localizer;
+    TQtTranslations *m_qtTranslations = nullptr;
     TAboutBox *m_aboutBox;
     TFormResizer *m_resizer = nullptr;
     // The stored outer size, until the window manager's frame is known.

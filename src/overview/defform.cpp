@@ -24,6 +24,8 @@ TDefForm::TDefForm(TDM *dm, QWidget *parent)
         navigators[column]->OnClick = [this, column](TDBNavigator &, TNavigateBtn button) {
             navigatorClick(column, button);
         };
+        // Six navigators share the window: each one's keys work in its own grid.
+        navigators[column]->setShortcutScope(grid(column));
     }
     m_ui->DBGrid1->setFocus();
 }

@@ -168,7 +168,7 @@ Document TQRListForm::generate(TTable &stamps) const
     return layOut(m_layout, stamps);
 }
 
-void TQRListForm::Preview(TTable &stamps, QWidget *parent) const
+void TQRListForm::Preview(TTable &stamps, QWidget *parent, const PreviewTexts &texts) const
 {
-    TReportPreview::preview(generate(stamps), parent);
+    TReportPreview::preview(generate(stamps), parent, texts);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/report.h"
+#include "report/reportpreview.h"
 
 class TTable;
 class QWidget;
@@ -20,8 +21,9 @@ public:
 
     // Lays the report out over the table, from its first record to its last.
     Report::Document generate(TTable &stamps) const;
-    // Shows the report in the preview; returns once the preview is closed.
-    void Preview(TTable &stamps, QWidget *parent) const;
+    // Shows the report in the preview, whose own controls read `texts`; returns once the
+    // preview is closed.
+    void Preview(TTable &stamps, QWidget *parent, const PreviewTexts &texts = {}) const;
 
 private:
     Report::Layout m_layout;

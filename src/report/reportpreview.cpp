@@ -71,8 +71,8 @@ private:
     int m_failedPage = -1;
 };
 
-TReportPreview::TReportPreview(Report::Document document, QWidget *parent)
-    : QDialog(parent), m_document(std::move(document))
+TReportPreview::TReportPreview(Report::Document document, QWidget *parent, PreviewTexts texts)
+    : QDialog(parent), m_document(std::move(document)), m_texts(std::move(texts))
 {
     setWindowTitle(m_document.title());
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -86,23 +86,23 @@ TReportPreview::TReportPreview(Report::Document document, QWidget *parent)
         tools->addWidget(tool);
         return tool;
     };
-    button(u"|◀"_s, u"Første side"_s, [this] { showPage(0); });
-    button(u"◀"_s, u"Forrige side"_s, [this] { showPage(m_page - 1); });
+    button(u"|◀"_s, m_texts.firstPage, [this] { showPage(0); });
+    button(u"◀"_s, m_texts.previousPage, [this] { showPage(m_page - 1); });
     m_pageBox = new QSpinBox(this);
     m_pageBox->setRange(1, std::max(1, m_document.pageCount()));
     tools->addWidget(m_pageBox);
-    m_pageCount = new QLabel(u"af %1"_s.arg(m_document.pageCount()), this);
+    m_pageCount = new QLabel(m_texts.pageCount.arg(m_document.pageCount()), this);
     tools->addWidget(m_pageCount);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) { showPage(page - 1); });
-    button(u"▶"_s, u"Næste side"_s, [this] { showPage(m_page + 1); });
-    button(u"▶|"_s, u"Sidste side"_s, [this] { showPage(m_document.pageCount() - 1); });
+    button(u"▶"_s, m_texts.nextPage, [this] { showPage(m_page + 1); });
+    button(u"▶|"_s, m_texts.lastPage, [this] { showPage(m_document.pageCount() - 1); });
     tools->addSpacing(16);
-    button(u"−"_s, u"Formindsk"_s, [this] { setZoom(m_zoom / 1.25); });
-    button(u"+"_s, u"Forstør"_s, [this] { setZoom(m_zoom * 1.25); });
-    button(u"100 %"_s, u"Naturlig størrelse"_s, [this] { setZoom(1.0); });
+    button(u"−"_s, m_texts.zoomOut, [this] { setZoom(m_zoom / 1.25); });
+    button(u"+"_s, m_texts.zoomIn, [this] { setZoom(m_zoom * 1.25); });
+    button(u"100 %"_s, m_texts.actualSize, [this] { setZoom(1.0); });
     tools->addSpacing(16);
-    button(u"Udskriv..."_s, u"Udskriv på en printer"_s, [this] { printWithDialog(); });
-    button(u"Gem som PDF..."_s, u"Gem listen som en PDF-fil"_s, [this] {
+    button(m_texts.print, m_texts.printHint, [this] { printWithDialog(); });
+    button(m_texts.savePdf, m_texts.savePdfHint, [this] {
         saveAsPdf();
     })->setEnabled(m_document.pageCount() > 0);
     tools->addStretch();
@@ -165,8 +165,8 @@ void TReportPreview::printWithDialog()
 
 void TReportPreview::saveAsPdf()
 {
-    const QString path = Messages::chooseDatedSaveFile(this, u"Gem som PDF"_s, QString(), u"pdf"_s,
-                                                       u"PDF-filer (*.pdf)|*.pdf"_s);
+    const QString path = Messages::chooseDatedSaveFile(this, m_texts.savePdfTitle, QString(),
+                                                       u"pdf"_s, m_texts.pdfFilter);
     if (!path.isEmpty())
         m_document.writePdf(path);
 }
@@ -176,14 +176,14 @@ TReportPreview *TReportPreview::openPreview()
     return g_openPreview.data();
 }
 
-void TReportPreview::preview(Report::Document document, QWidget *parent)
+void TReportPreview::preview(Report::Document document, QWidget *parent, PreviewTexts texts)
 {
     if (g_openPreview) {
         g_openPreview->raise();
         g_openPreview->activateWindow();
         return;
     }
-    TReportPreview window(std::move(document), parent);
+    TReportPreview window(std::move(document), parent, std::move(texts));
     g_openPreview = &window;
     QEventLoop loop;
     connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);

@@ -8,6 +8,27 @@ class QLabel;
 class QScrollArea;
 class QSpinBox;
 
+// The preview's own texts: its buttons, their hints and the PDF file dialog, in the language
+// of the window that opens it (Danish unless told). The report's printed texts are the
+// report's own and stay as it has them.
+struct PreviewTexts
+{
+    QString firstPage = QStringLiteral("Første side");
+    QString previousPage = QStringLiteral("Forrige side");
+    QString nextPage = QStringLiteral("Næste side");
+    QString lastPage = QStringLiteral("Sidste side");
+    QString pageCount = QStringLiteral("af %1"); // after the page number; %1 the pages
+    QString zoomOut = QStringLiteral("Formindsk");
+    QString zoomIn = QStringLiteral("Forstør");
+    QString actualSize = QStringLiteral("Naturlig størrelse");
+    QString print = QStringLiteral("Udskriv...");
+    QString printHint = QStringLiteral("Udskriv på en printer");
+    QString savePdf = QStringLiteral("Gem som PDF...");
+    QString savePdfHint = QStringLiteral("Gem listen som en PDF-fil");
+    QString savePdfTitle = QStringLiteral("Gem som PDF"); // the save dialog's
+    QString pdfFilter = QStringLiteral("PDF-filer (*.pdf)|*.pdf");
+};
+
 // Shows the pages of a laid-out report one at a time, with page navigation, zoom,
 // printing on a printer the user chooses and saving as a PDF file. Only the page on screen is
 // painted, so a report of thousands of pages opens at once.
@@ -15,7 +36,8 @@ class TReportPreview : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TReportPreview(Report::Document document, QWidget *parent = nullptr);
+    explicit TReportPreview(Report::Document document, QWidget *parent = nullptr,
+                            PreviewTexts texts = {});
     ~TReportPreview() override;
 
     const Report::Document &document() const { return m_document; }
@@ -29,7 +51,7 @@ public:
 
     // Shows the document without blocking the other windows and returns once the preview is
     // closed. While one preview is open, a second call brings it to the front and returns.
-    static void preview(Report::Document document, QWidget *parent);
+    static void preview(Report::Document document, QWidget *parent, PreviewTexts texts = {});
     static TReportPreview *openPreview();
 
 private:
@@ -37,6 +59,7 @@ private:
     void updatePageView();
 
     Report::Document m_document;
+    PreviewTexts m_texts;
     int m_page = 0;
     double m_zoom = 1.0;
     PageView *m_view;

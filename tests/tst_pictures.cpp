@@ -330,8 +330,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("folderMissing");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unreadable source") << u"missing.jpg"_s << false << u"Filen eller mappen findes ikke"_s;
-        QTest::newRow("no pictures folder") << u"chosen.jpg"_s << true << u"Filen eller mappen findes ikke"_s;
+        QTest::newRow("unreadable source")
+            << u"missing.jpg"_s << false << u"Filen eller mappen findes ikke"_s;
+        QTest::newRow("no pictures folder")
+            << u"chosen.jpg"_s << true << u"Filen eller mappen findes ikke"_s;
     }
 
     void aFailedCopyKeepsTheEarlierPicture()

@@ -226,6 +226,67 @@ private Q_SLOTS:
         QCOMPARE(collection().changedSinceLastBackup(), backedUp);
     }
 
+    void anEmptyCollectionHasNothingToBackUp()
+    {
+        // As on the very first start: no country, no stamp.
+        QVERIFY(!collection().changedSinceLastBackup());
+        dm().LandTable->Append();
+        dm().LandTable->FieldByName(u"Land"_s)->setAsString(u"Norge"_s);
+        dm().LandTable->Post();
+        QVERIFY(collection().changedSinceLastBackup());
+    }
+
+    void theContentsAreTheCollectionsWhateverTheOverviewLists()
+    {
+        addStamps();
+        collection().selectInOverview(u"Serie"_s, u"Children's Day"_s);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 1);
+        const Collection::Contents contents = collection().contents();
+        QCOMPARE(contents.stamps, 5);
+        QCOMPARE(contents.countries, 2);
+    }
+
+    void keptSumsAreFreshSums_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("every stamp") << QString();
+        QTest::newRow("one series") << u"Europa"_s;
+    }
+
+    void keptSumsAreFreshSums()
+    {
+        // Amounts whose sum in binary drifts: the kept sums must show a fresh sum's cents.
+        QFETCH(QString, selection);
+        addStamps();
+        if (!selection.isEmpty())
+            collection().selectInOverview(u"Serie"_s, selection);
+        QVERIFY(dm().LandTable->Locate(u"Land"_s, u"Côte d'Ivoire"_s));
+        collection().overviewSum();
+        collection().countrySum();
+        TTable &stamps = *dm().FrimTable;
+        const double values[] = {0.1, 0.2, 0.3, 1.005, 2.675, 1234.5678};
+        int i = 0;
+        for (stamps.First(); !stamps.Eof(); stamps.Next()) {
+            stamps.Edit();
+            dm().FrimTableVaerdiUbrugt->setAsFloat(values[i++ % 6]);
+            dm().FrimTableUbrugt->setAsInteger(i * 3);
+            stamps.Post();
+        }
+        stamps.Append();
+        dm().FrimTableSerie->setAsString(u"Europa"_s);
+        dm().FrimTableVaerdiStemplet->setAsFloat(0.07);
+        dm().FrimTableStemplet->setAsInteger(7);
+        stamps.Post();
+        stamps.First();
+        stamps.Delete();
+        const double keptOverview = collection().overviewSum();
+        const double keptCountry = collection().countrySum();
+        QCOMPARE(Collection::totalText(keptOverview),
+                 Collection::totalText(collection().overviewTotal()));
+        QCOMPARE(keptOverview, collection().overviewTotal());
+        QCOMPARE(keptCountry, collection().countryTotal());
+    }
+
     void aRestoreOpensTheCollectionAgainWhateverHappens_data()
     {
         QTest::addColumn<QString>("how");

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -378,6 +379,127 @@ private Q_SLOTS:
         QCOMPARE(dm.ConfigTable->FieldByName(u"Bredde"_s)->AsInteger(), 1024);
         dm.OpenTables();
         QCOMPARE(dm.FrimTableMotiv->AsString(), u"Fyr"_s);
+    }
+
+    void totalsFollowEveryChange()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        Ui::TMainForm &ui = window.ui();
+        TDM &dm = program.dm;
+        choosePage(window, ui.TabSheet3);
+        QCOMPARE(ui.Label31->text(), u"   13,75"_s);
+        // A count changed in the overview's grid: 2 more unused copies at 1,25.
+        dm.FrimAllTable->First();
+        dm.FrimAllTable->Edit();
+        dm.FrimAllTable->FieldByName(u"Ubrugt"_s)
+            ->setAsInteger(dm.FrimAllTable->FieldByName(u"Ubrugt"_s)->AsInteger() + 2);
+        dm.FrimAllTable->Post();
+        QTRY_COMPARE(ui.Label31->text(), u"   16,25"_s);
+        // Another language keeps the values beside the lists.
+        window.EnglishClick();
+        QCOMPARE(ui.Label31->text(), u"   16,25"_s);
+        QCOMPARE(ui.Label35->text(), u"5"_s);
+        window.DanskClick();
+        // A selection, then a stamp of it saved on the stamp page.
+        QVERIFY(ui.DBLookupComboBox8->choose(u"Europa"_s));
+        QCOMPARE(ui.Label31->text(), u"   11,25"_s);
+        choosePage(window, ui.TabSheet2);
+        const QString country = ui.Label34->text();
+        QVERIFY(dm.FrimTable->Locate(u"Serie"_s, u"Europa"_s));
+        dm.FrimTable->Edit();
+        dm.FrimTableVaerdiUbrugt->setAsFloat(2.25);
+        dm.FrimTable->Post();
+        const double copies = dm.FrimTableUbrugt->AsInteger();
+        QTRY_VERIFY(ui.Label34->text() != country);
+        choosePage(window, ui.TabSheet3);
+        QCOMPARE(ui.Label31->text(), Collection::totalText(11.25 + copies * (2.25 - 1.25)));
+        // A delete on the stamp page: its country's total, count and status follow.
+        choosePage(window, ui.TabSheet2);
+        m_messages->answers = {true};
+        ui.DBNavigator1->BtnClick(TNavigateBtn::Delete);
+        // The page's first stamp went: AFA 0 with its 3 copies at 1,25.
+        QTRY_COMPARE(ui.Label34->text(), Collection::totalText(17.0 - 3.75));
+        QCOMPARE(window.statusText(), u"Der er fundet 3 frimærke(r)."_s);
+        QCOMPARE(ui.Label35->text(), u"3"_s);
+        QCOMPARE(program.collection.countrySum(), program.collection.countryTotal());
+    }
+
+    void theStampPageFollowsTheCountryChosenInTheOverview()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        Ui::TMainForm &ui = window.ui();
+        TDM &dm = program.dm;
+        // Côte d'Ivoire opened by a double-click, then Danmark chosen in the overview.
+        window.DBGrid2DblClick();
+        QCOMPARE(dm.FrimTable->RecordCount(), 4);
+        choosePage(window, ui.TabSheet3);
+        QVERIFY(ui.DBLookupComboBox11->choose(u"Danmark"_s));
+        choosePage(window, ui.TabSheet2);
+        QCOMPARE(dm.FrimTable->RecordCount(), 1);
+        QCOMPARE(dm.FrimTableLand->AsString(), u"Danmark"_s);
+        QVERIFY(ui.DBNavigator1->button(TNavigateBtn::Next)->isEnabled() ||
+                ui.DBNavigator1->button(TNavigateBtn::Insert)->isEnabled());
+        // A stamp added there belongs to the country shown, and stays in view.
+        ui.DBNavigator1->BtnClick(TNavigateBtn::Insert);
+        QTest::keyClicks(ui.DBEdit2, u"Facit"_s);
+        ui.DBNavigator1->BtnClick(TNavigateBtn::Post);
+        QCOMPARE(dm.FrimTableLand->AsString(), u"Danmark"_s);
+        QCOMPARE(dm.FrimTable->RecordCount(), 2);
+    }
+
+    void visAlleStaysCheckedWhenClickedAgain()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        Ui::TMainForm &ui = window.ui();
+        choosePage(window, ui.TabSheet3);
+        QVERIFY(ui.RadioButton1->isChecked());
+        QTest::mouseClick(ui.RadioButton1, Qt::LeftButton, {},
+                          QPoint(6, ui.RadioButton1->height() / 2));
+        QVERIFY(ui.RadioButton1->isChecked());
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+        // And after a selection, a click lists every stamp again.
+        QVERIFY(ui.DBLookupComboBox8->choose(u"Europa"_s));
+        QVERIFY(!ui.RadioButton1->isChecked());
+        QTest::mouseClick(ui.RadioButton1, Qt::LeftButton, {},
+                          QPoint(6, ui.RadioButton1->height() / 2));
+        QVERIFY(ui.RadioButton1->isChecked());
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+        QCOMPARE(ui.Label31->text(), u"   13,75"_s);
+    }
+
+    void theOverviewKeepsItsScrollPositionWhenARowIsSaved()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        TDBGrid *grid = window.ui().DBGrid1;
+        choosePage(window, window.ui().TabSheet3);
+        QScrollBar *across = grid->horizontalScrollBar();
+        QVERIFY(across->maximum() > 0);
+        // The user scrolls to the right and changes the motif of the first row there.
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 13)); // Motiv
+        const int scrolled = across->value();
+        QVERIFY(scrolled > 0);
+        QTest::keyClicks(grid, u"S"_s);
+        QWidget *editor = grid->indexWidget(grid->currentIndex());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, u"kibe"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // Moving to the next row saves the one left.
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTRY_COMPARE(program.dm.FrimAllTable->State(), TDataSetState::Browse);
+        QCOMPARE(program.dm.FrimAllTable->RecNo(), 2);
+        QCOMPARE(across->value(), scrolled);
+        QCOMPARE(grid->currentIndex().column(), 13);
+        program.dm.FrimAllTable->First();
+        QCOMPARE(program.dm.FrimAllTable->FieldByName(u"Motiv"_s)->AsString(), u"Skibe"_s);
     }
 
     void newRecordsStartInTheirFirstEdit()

@@ -275,6 +275,49 @@ private Q_SLOTS:
         QCOMPARE(m_messages->requests[0].filter, u"Billeder (*.jpg)|*.jpg"_s);
     }
 
+    void thePictureIsAlwaysTheCurrentStamps()
+    {
+        // Stamp 1 of Côte d'Ivoire has a scan larger than the box; Danmark's stamp has none.
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        Ui::TMainForm &ui = window.ui();
+        TDM &dm = program.dm;
+        writePicture(pictureOf(dm), {900, 700}, Qt::red);
+        choosePage(window, ui.TabSheet2);
+        QCOMPARE(shown(window), QSize(900, 700));
+        // Opened at its top-left corner, so its edges are seen first.
+        QCOMPARE(ui.ScrollBox1->horizontalScrollBar()->value(), 0);
+        QCOMPARE(ui.ScrollBox1->verticalScrollBar()->value(), 0);
+        // A double-click on another country opens its first stamp with that stamp's picture.
+        choosePage(window, ui.TabSheet1);
+        QVERIFY(dm.LandTable->Locate(u"Land"_s, u"Danmark"_s));
+        window.DBGrid2DblClick();
+        QCOMPARE(shown(window), placeholder());
+        QCOMPARE(ui.Label24->text(), u"5.jpg"_s);
+        // The overview's choice of a country, then the stamp page.
+        choosePage(window, ui.TabSheet3);
+        QVERIFY(ui.DBLookupComboBox11->choose(u"Côte d'Ivoire"_s));
+        choosePage(window, ui.TabSheet2);
+        QCOMPARE(dm.FrimTableLand->AsString(), u"Côte d'Ivoire"_s);
+        QCOMPARE(ui.Label24->text(), u"1.jpg"_s);
+        QCOMPARE(shown(window), QSize(900, 700));
+        // A new stamp shows no picture; saved, it shows its own (none yet).
+        ui.DBNavigator1->BtnClick(TNavigateBtn::Insert);
+        QCOMPARE(shown(window), placeholder());
+        QTest::keyClicks(ui.DBEdit2, u"Facit"_s);
+        ui.DBNavigator1->BtnClick(TNavigateBtn::Post);
+        QCOMPARE(ui.Label24->text(), u"6.jpg"_s);
+        QCOMPARE(shown(window), placeholder());
+        // A delete shows the stamp that becomes current.
+        QVERIFY(dm.FrimTable->Locate(u"Num"_s, 1));
+        QCOMPARE(shown(window), QSize(900, 700));
+        m_messages->answers = {true};
+        ui.DBNavigator1->BtnClick(TNavigateBtn::Delete);
+        QCOMPARE(ui.Label24->text(), dm.FrimTableNum->AsString() + u".jpg"_s);
+        QCOMPARE(shown(window), placeholder());
+    }
+
     void hentReplacesAPictureWithoutAsking()
     {
         makeCollection(768, 1024, -1);

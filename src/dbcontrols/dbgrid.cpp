@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -181,6 +182,11 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TTableModel(
     horizontalHeader()->setStretchLastSection(true);
     m_model->onCurrentChanged = [this] { followCursor(); };
     m_model->onUpdateRecord = [this] { commitOpenEditor(); };
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (currentIndex().isValid())
+            m_keptColumn = currentIndex().column();
+        m_keptScroll = horizontalScrollBar()->value();
+    });
 }
 
 QStringList TDBGrid::columnTexts() const
@@ -223,6 +229,7 @@ void TDBGrid::setColumnTitles(const QStringList &titles)
 void TDBGrid::setColumns(const std::vector<TColumn> &columns)
 {
     m_model->setColumns(columns);
+    m_keptScroll = -1; // other columns: no place to keep
     for (size_t i = 0; i < columns.size(); ++i)
         if (columns[i].Width > 0)
             setColumnWidth(int(i), columns[i].Width);
@@ -242,13 +249,18 @@ void TDBGrid::bindSources(const SourceResolver &resolve)
 void TDBGrid::followCursor()
 {
     const int row = m_model->currentRow();
-    const int column = std::max(currentIndex().column(), 0);
+    const int column = currentIndex().isValid()
+                           ? currentIndex().column()
+                           : std::clamp(m_keptColumn, 0, std::max(0, m_model->columnCount() - 1));
     m_following = true;
     if (row >= 0 && row < m_model->rowCount())
         setCurrentIndex(m_model->index(row, column));
     else
         setCurrentIndex({});
     m_following = false;
+    // After the rows were read again the view stays where the user had scrolled it.
+    if (m_keptScroll >= 0)
+        horizontalScrollBar()->setValue(std::exchange(m_keptScroll, -1));
 }
 
 void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

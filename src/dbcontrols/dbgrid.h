@@ -108,6 +108,10 @@ private:
     TTableModel *m_model;
     QString m_sourceName;
     bool m_following = false;
+    // Where the grid stood across a reload of its rows (a save re-reads them): the column of
+    // the current cell and the horizontal scroll position.
+    int m_keptColumn = 0;
+    int m_keptScroll = -1;
     // Set by a double-click until the next press: the click before it must not open an
     // editor late.
     bool m_doubleClicked = false;

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -588,6 +589,9 @@ void TMainForm::showPicture(const QString &fileName)
     // Full size: the scroll box shows scroll bars when the picture is larger.
     m_ui->Image15->resize(image.size());
     m_ui->ScrollBox1Contents->resize(image.size());
+    // A scan larger than the box opens at its top-left corner, where its edges start.
+    m_ui->ScrollBox1->horizontalScrollBar()->setValue(0);
+    m_ui->ScrollBox1->verticalScrollBar()->setValue(0);
 }
 
 QString TMainForm::shownStampIdentity() const

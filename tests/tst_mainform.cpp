@@ -502,6 +502,25 @@ private Q_SLOTS:
         QCOMPARE(program.dm.FrimAllTable->FieldByName(u"Motiv"_s)->AsString(), u"Skibe"_s);
     }
 
+    void aCaptionOfSeveralLinesGetsTheirHeight()
+    {
+        // A language file may break a caption in two ("Antal"#13#10"Ny").
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        QLabel *label = window.ui().Label25;
+        const int oneLine = label->height();
+        label->setText(u"Antal\r\nNy"_s);
+        window.FormResize();
+        QVERIFY2(label->height() >= 2 * label->fontMetrics().lineSpacing(),
+                 qPrintable(QString::number(label->height())));
+        QVERIFY(label->width() < label->fontMetrics().horizontalAdvance(u"Antal Ny"_s) + 2);
+        // One line again: the designed height again.
+        label->setText(u"Antal"_s);
+        window.FormResize();
+        QCOMPARE(label->height(), oneLine);
+    }
+
     void newRecordsStartInTheirFirstEdit()
     {
         makeCollection(768, 1024, -1);

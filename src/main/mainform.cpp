@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -400,7 +401,19 @@ void TMainForm::fitLabelToItsText(QLabel *label)
     // font gets its room, and the label never creeps over the control beside it.
     const QRect scaled = m_resizer ? m_resizer->scaledBounds(label) : QRect();
     const QRect anchor = scaled.isNull() ? label->geometry() : scaled;
-    const int width = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    // A caption of several lines (a language file may break one) is as wide as its widest
+    // line and as tall as its lines, at least its designed height.
+    static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
+    const QStringList lines = label->text().split(lineBreak);
+    const QFontMetrics metrics = label->fontMetrics();
+    int width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    width += 2;
+    const int designedHeight = anchor.height();
+    const int height = lines.size() > 1
+                           ? std::max(designedHeight, int(lines.size()) * metrics.lineSpacing() + 2)
+                           : designedHeight;
     const Qt::Alignment alignment = label->alignment();
     int left = anchor.left();
     if (alignment & Qt::AlignRight)
@@ -410,7 +423,7 @@ void TMainForm::fitLabelToItsText(QLabel *label)
     // In a window too small for the smallest font the text is cut at the container's edge;
     // the label still keeps to its anchor.
     const int cut = std::max(0, -left);
-    label->setGeometry(left + cut, label->y(), width - cut, label->height());
+    label->setGeometry(left + cut, label->y(), width - cut, height);
 }
 
 void TMainForm::fitLabelsToTheirText()

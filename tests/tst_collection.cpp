@@ -226,6 +226,50 @@ private Q_SLOTS:
         QCOMPARE(collection().changedSinceLastBackup(), backedUp);
     }
 
+    void aRenamedCountryTakesItsStampsAlong()
+    {
+        addStamps();
+        TTable &countries = *dm().LandTable;
+        QVERIFY(countries.Locate(u"Land"_s, u"Côte d'Ivoire"_s));
+        collection().showCountryStamps();
+        QCOMPARE(dm().FrimTable->RecordCount(), 4);
+        countries.Edit();
+        countries.FieldByName(u"Land"_s)->setAsString(u"Elfenbenskysten"_s);
+        countries.Post();
+        // Every cursor shows the stamps under the new name; none is left under the old one.
+        const QString stampFile = QDir(m_folders.data).filePath(u"Tmb_Mark.DB"_s);
+        QCOMPARE(TableFiles::contents(stampFile).filter(u"Côte d'Ivoire"_s).size(), 0);
+        QCOMPARE(TableFiles::contents(stampFile).filter(u"Elfenbenskysten"_s).size(), 4);
+        collection().followCurrentCountry();
+        QCOMPARE(dm().FrimTable->RecordCount(), 4);
+        QCOMPARE(dm().FrimTableLand->AsString(), u"Elfenbenskysten"_s);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 5);
+        QCOMPARE(collection().countrySum(), 12.5);
+        // Changing only the letters' case is a rename too; another field's change is not.
+        countries.Edit();
+        countries.FieldByName(u"Land"_s)->setAsString(u"ELFENBENSKYSTEN"_s);
+        countries.Post();
+        QCOMPARE(TableFiles::contents(stampFile).filter(u"ELFENBENSKYSTEN"_s).size(), 4);
+    }
+
+    void aCountryOnlyStampsNameJoinsTheList()
+    {
+        // Written by another program: a stamp of a country the list does not have.
+        addStamps();
+        dm().CloseTables();
+        const QString stampFile = QDir(m_folders.data).filePath(u"Tmb_Mark.DB"_s);
+        QCOMPARE(TableFiles::runSql(stampFile, u"INSERT INTO Tmb_Mark (Land, Katalog) VALUES "
+                                               u"('Færøerne', 'AFA'), ('Færøerne', 'Facit')"_s),
+                 QString());
+        dm().ConfigTable->Open();
+        collection().openTables();
+        QVERIFY(dm().LandTable->Locate(u"Land"_s, u"Færøerne"_s));
+        QCOMPARE(dm().LandTable->RecordCount(), 3);
+        QCOMPARE(dm().FrimTable->RecordCount(), 2);
+        // Once is enough.
+        QCOMPARE(collection().addCountriesThatOnlyStampsName(), 0);
+    }
+
     void anEmptyCollectionHasNothingToBackUp()
     {
         // As on the very first start: no country, no stamp.

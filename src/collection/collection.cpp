@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 
 #include <algorithm>
@@ -43,12 +44,58 @@ Collection::Collection(TDM &dm, Folders folders, QObject *parent)
             table->AfterCommit = [this](TTable &changed, const TRecordChange &record) {
                 recordCommitted(changed, record);
             };
+    // A country's new name reaches its stamps once the country is saved and in its place.
+    m_dm.LandTable->AfterPost = [this](TTable &) { renameCountryInItsStamps(); };
+}
+
+void Collection::renameCountryInItsStamps()
+{
+    if (!m_renamedCountry)
+        return;
+    const auto [from, to] = *std::exchange(m_renamedCountry, std::nullopt);
+    // Pending stamp edits are saved first, under the name they were typed for.
+    m_dm.FrimTable->CheckBrowseMode();
+    m_dm.FrimAllTable->CheckBrowseMode();
+    m_dm.FrimAllTable->ReplaceValues(u"Land"_s, from, to);
+    m_countrySum.reset();
+    m_overviewSum.reset();
+}
+
+void Collection::openTables()
+{
+    m_dm.OpenTables();
+    addCountriesThatOnlyStampsName();
+}
+
+int Collection::addCountriesThatOnlyStampsName()
+{
+    TTable &countries = *m_dm.LandTable;
+    TTable &stamps = *m_dm.FrimAllTable;
+    if (!countries.Active() || !stamps.Active())
+        return 0;
+    const int land = countries.FieldByName(u"Land"_s)->Index();
+    QSet<QString> known;
+    for (int row = 0; row < countries.RecordCount(); ++row)
+        known.insert(countries.valueAt(row, land).toString());
+    int added = 0;
+    for (const QString &country : stamps.distinctTexts(u"Land"_s)) {
+        if (known.contains(country))
+            continue;
+        countries.Append();
+        countries.FieldByName(u"Land"_s)->setAsString(country);
+        countries.Post();
+        ++added;
+    }
+    if (added > 0)
+        countries.First();
+    return added;
 }
 
 Collection::~Collection()
 {
     for (TTable *table : m_dm.tables())
         table->AfterCommit = nullptr;
+    m_dm.LandTable->AfterPost = nullptr;
 }
 
 void Collection::recordCommitted(const TTable &table, const TRecordChange &record)
@@ -86,6 +133,11 @@ void Collection::recordCommitted(const TTable &table, const TRecordChange &recor
     } else if (change.kind == Change::Kind::CountryRenamed ||
                change.kind == Change::Kind::CountryDeleted) {
         m_countrySum.reset();
+        const int land = m_dm.LandTable->FieldByName(u"Land"_s)->Index();
+        if (change.kind == Change::Kind::CountryRenamed &&
+            record.before.at(land).toString() != record.after.at(land).toString())
+            m_renamedCountry = {record.before.at(land).toString(),
+                                record.after.at(land).toString()};
     }
     change.tableFile = table.TableName();
     change.record = record;
@@ -405,7 +457,7 @@ void Collection::reopen()
     m_selectedField.clear();
     m_selectedValue.clear();
     forgetSums();
-    m_dm.OpenTables();
+    openTables();
 }
 
 Backup::Restored Collection::restore(const Backup::Info &backup, const QString &keepInto,

@@ -50,6 +50,13 @@ public:
     // Returns true when the data folder was made now.
     static bool prepare(const Folders &folders);
 
+    // Opens the collection's tables as the program starts with them; a country that only
+    // stamps name (written by an older version or another program) joins the country list,
+    // so that its stamps can be reached.
+    void openTables();
+    // Adds those countries; returns how many.
+    int addCountriesThatOnlyStampsName();
+
     // --- edits ---------------------------------------------------------------------------
 
     // A record still being edited in any table is saved with its rules, so that nothing typed
@@ -194,6 +201,9 @@ private:
     std::optional<qint64> m_overviewSum;
     std::optional<qint64> m_countrySum;
     QString m_countryOfSum;
+    // A country renamed by the post being made: its stamps follow once it is saved.
+    std::optional<std::pair<QString, QString>> m_renamedCountry;
+    void renameCountryInItsStamps();
 
     TDM &m_dm;
     const Folders m_folders;

@@ -276,7 +276,7 @@ void TMainForm::FormShow()
     // Qt's own dialogs speak the language the window now has.
     m_qtTranslations->setLanguage(m_languageSource->ActiveLanguage());
     fitLabelsToTheirText();
-    dm.OpenTables();
+    m_collection.openTables();
     updateAccessibleNames();
     const int language = m_languageSource->ActiveLanguage();
     const LanguageTexts &texts = languageTexts(language);

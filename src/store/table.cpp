@@ -1341,6 +1341,69 @@ void TTable::Delete()
     finishWrite(key, true, nullptr);
 }
 
+int TTable::ReplaceValues(const QString &fieldName, const QVariant &from, const QVariant &to)
+{
+    checkActive();
+    completeKeys();
+    if (m_state != TDataSetState::Browse)
+        fail(u"the record being edited must be saved first"_s);
+    const QString column = columnFor(fieldName);
+    if (column.isEmpty())
+        fail(u"the table has no field '%1'"_s.arg(fieldName));
+    const QString table = quoteIdentifier(m_sqlTable);
+    std::vector<qint64> keys;
+    {
+        WriteTransaction transaction(*m_file);
+        Statement select(*m_file, u"SELECT rowid FROM %1 WHERE %2 = ?"_s.arg(table, column));
+        select.bind(1, from);
+        while (select.step())
+            keys.push_back(sqlite3_column_int64(select.handle(), 0));
+        if (keys.empty())
+            return 0;
+        Statement update(*m_file, u"UPDATE %1 SET %2 = ? WHERE %2 = ?"_s.arg(table, column));
+        update.bind(1, to);
+        update.bind(2, from);
+        update.step();
+        transaction.commit();
+    }
+    m_cache->clear();
+    // This cursor reads its keys again, keeping its record; the others place each record.
+    const qint64 current =
+        m_position >= 0 && m_position < int(m_keys.size()) ? m_keys[m_position] : 0;
+    std::exception_ptr failure;
+    try {
+        refreshKeys(current);
+        dataEvent(TDataEvent::DataSetChanged);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const qint64 key : keys) {
+        try {
+            m_file->announce(key, false, m_follower.get());
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return int(keys.size());
+}
+
+QStringList TTable::distinctTexts(const QString &fieldName)
+{
+    checkActive();
+    const QString column = columnFor(fieldName);
+    if (column.isEmpty())
+        fail(u"the table has no field '%1'"_s.arg(fieldName));
+    Statement select(*m_file, u"SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> ''"_s.arg(
+                                  column, quoteIdentifier(m_sqlTable)));
+    QStringList texts;
+    while (select.step())
+        texts.append(select.text(0));
+    return texts;
+}
+
 // ---------------------------------------------------------------- telling the data sources
 
 void TTable::addSource(TDataSource *source)

@@ -119,6 +119,13 @@ public:
 
     bool Locate(const QString &fieldName, const QVariant &value, TLocateOptions options = {});
 
+    // Every record of the file whose `fieldName` is `from` gets `to`, in one transaction;
+    // this cursor and the others on the file show them where they now belong. Returns how
+    // many records changed. Not while a record is being edited.
+    int ReplaceValues(const QString &fieldName, const QVariant &from, const QVariant &to);
+    // The different texts of `fieldName` in the whole file, whatever this cursor shows.
+    QStringList distinctTexts(const QString &fieldName);
+
     const QString &Filter() const { return m_filterText; }
     void setFilter(const QString &text);
     bool Filtered() const { return m_filtered; }

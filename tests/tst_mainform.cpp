@@ -521,6 +521,45 @@ private Q_SLOTS:
         QCOMPARE(label->height(), oneLine);
     }
 
+    void deletingACountryWithStampsSaysWhatGoesWithIt()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        Ui::TMainForm &ui = window.ui();
+        TDM &dm = program.dm;
+        QCOMPARE(dm.LandTable->FieldByName(u"Land"_s)->AsString(), u"Côte d'Ivoire"_s);
+        // Annuller keeps everything.
+        m_messages->requests.clear();
+        m_messages->answers = {false};
+        ui.DBNavigator2->BtnClick(TNavigateBtn::Delete);
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests[0].text,
+                 u"Slet landet Côte d'Ivoire og dets 4 frimærker (værdi i alt 12,50)?\n\r\n\r"
+                 u"Frimærkernes billeder bliver i mappen Billeder."_s);
+        QCOMPARE(dm.LandTable->RecordCount(), 2);
+        QCOMPARE(dm.FrimAllTable->RecordCount(), 5);
+        // OK takes the stamps along, also with the grid's key.
+        m_messages->answers = {true};
+        ui.DBGrid2->setFocus();
+        QTest::keyClick(ui.DBGrid2, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(dm.LandTable->RecordCount(), 1);
+        QCOMPARE(dm.FrimAllTable->RecordCount(), 1);
+        QCOMPARE(dm.LandTable->FieldByName(u"Land"_s)->AsString(), u"Danmark"_s);
+        QCOMPARE(dm.FrimTable->RecordCount(), 1);
+        QTRY_COMPARE(ui.Label35->text(), u"1"_s);
+        // A country without stamps keeps the plain question.
+        dm.LandTable->Append();
+        dm.LandTable->FieldByName(u"Land"_s)->setAsString(u"Norge"_s);
+        dm.LandTable->Post();
+        m_messages->requests.clear();
+        m_messages->answers = {true};
+        ui.DBNavigator2->BtnClick(TNavigateBtn::Delete);
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests[0].text, u"Slet denne post?"_s);
+        QCOMPARE(dm.LandTable->RecordCount(), 1);
+    }
+
     void newRecordsStartInTheirFirstEdit()
     {
         makeCollection(768, 1024, -1);

@@ -61,6 +61,29 @@ void Collection::renameCountryInItsStamps()
     m_overviewSum.reset();
 }
 
+Collection::Country Collection::currentCountry()
+{
+    TTable &countries = *m_dm.LandTable;
+    if (!countries.Active() || countries.IsEmpty())
+        return {};
+    followCurrentCountry();
+    return {countries.FieldByName(u"Land"_s)->AsString(), m_dm.FrimTable->RecordCount(),
+            countrySum()};
+}
+
+int Collection::deleteCurrentCountry()
+{
+    const QString country = m_dm.LandTable->FieldByName(u"Land"_s)->AsString();
+    // The country first: should its stamps then fail to go, they still show under it, as a
+    // country that only stamps name, and can be deleted again.
+    m_dm.FrimTable->CheckBrowseMode();
+    m_dm.FrimAllTable->CheckBrowseMode();
+    m_dm.LandTable->Delete();
+    const int stamps = m_dm.FrimAllTable->DeleteWhere(u"Land"_s, country);
+    forgetSums();
+    return stamps;
+}
+
 void Collection::openTables()
 {
     m_dm.OpenTables();

@@ -57,6 +57,20 @@ public:
     // Adds those countries; returns how many.
     int addCountriesThatOnlyStampsName();
 
+    // --- countries ---------------------------------------------------------------------
+
+    // The current country's name, its stamps and their value, as a delete would take them.
+    struct Country
+    {
+        QString name;
+        int stamps = 0;
+        double value = 0;
+    };
+    Country currentCountry();
+    // Deletes the current country and its stamps; their picture files stay. Returns how many
+    // stamps went.
+    int deleteCurrentCountry();
+
     // --- edits ---------------------------------------------------------------------------
 
     // A record still being edited in any table is saved with its rules, so that nothing typed

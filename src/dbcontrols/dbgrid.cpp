@@ -352,7 +352,9 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         }
         if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
             runHandler([&] {
-                if (Messages::confirmDelete())
+                if (TDataSource *source = m_model->DataSource(); source && source->OnDelete)
+                    source->OnDelete();
+                else if (Messages::confirmDelete())
                     table->Delete();
             });
             return;

@@ -206,7 +206,9 @@ void TDBNavigator::act(TNavigateBtn which)
         table->Insert();
         break;
     case TNavigateBtn::Delete:
-        if (Messages::confirmDelete())
+        if (TDataSource *source = m_link.DataSource(); source && source->OnDelete)
+            source->OnDelete();
+        else if (Messages::confirmDelete())
             table->Delete();
         break;
     case TNavigateBtn::Edit:

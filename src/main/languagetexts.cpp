@@ -53,7 +53,8 @@ const LanguageTexts &languageTexts(int index)
          u"\n\r\n\rSamlingen, som den var, er gemt i:\n\r%1"_s},
         u"Der er intet frimærke i dette land. Opret et frimærke, før du henter et billede."_s,
         TEditMessages::danish(),
-        PreviewTexts{}};
+        PreviewTexts{},
+        u"Slet landet %1 og dets %2 frimærker (værdi i alt %3)?\n\r\n\rFrimærkernes billeder bliver i mappen Billeder."_s};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -103,7 +104,8 @@ const LanguageTexts &languageTexts(int index)
         {u"First page"_s, u"Previous page"_s, u"Next page"_s, u"Last page"_s, u"of %1"_s,
          u"Zoom out"_s, u"Zoom in"_s, u"Actual size"_s, u"Print..."_s, u"Print on a printer"_s,
          u"Save as PDF..."_s, u"Save the list as a PDF file"_s, u"Save as PDF"_s,
-         u"PDF files (*.pdf)|*.pdf"_s}};
+         u"PDF files (*.pdf)|*.pdf"_s},
+        u"Delete the country %1 and its %2 stamps (total value %3)?\n\r\n\rThe pictures of the stamps stay in the Billeder folder."_s};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -154,7 +156,8 @@ const LanguageTexts &languageTexts(int index)
         {u"Første side"_s, u"Forrige side"_s, u"Neste side"_s, u"Siste side"_s, u"av %1"_s,
          u"Forminsk"_s, u"Forstørr"_s, u"Naturlig størrelse"_s, u"Skriv ut..."_s,
          u"Skriv ut på en skriver"_s, u"Lagre som PDF..."_s, u"Lagre listen som en PDF-fil"_s,
-         u"Lagre som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s}};
+         u"Lagre som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s},
+        u"Slette landet %1 og dets %2 frimerker (samlet verdi %3)?\n\r\n\rFrimerkenes bilder blir liggende i mappen Billeder."_s};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -207,7 +210,8 @@ const LanguageTexts &languageTexts(int index)
         {u"Första sidan"_s, u"Föregående sida"_s, u"Nästa sida"_s, u"Sista sidan"_s, u"av %1"_s,
          u"Zooma ut"_s, u"Zooma in"_s, u"Verklig storlek"_s, u"Skriv ut..."_s,
          u"Skriv ut på en skrivare"_s, u"Spara som PDF..."_s, u"Spara listan som en PDF-fil"_s,
-         u"Spara som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s}};
+         u"Spara som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s},
+        u"Ta bort landet %1 och dess %2 frimärken (totalt värde %3)?\n\r\n\rFrimärkenas bilder ligger kvar i mappen Billeder."_s};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -263,7 +267,8 @@ const LanguageTexts &languageTexts(int index)
          u"Verkleinern"_s, u"Vergrößern"_s, u"Originalgröße"_s, u"Drucken..."_s,
          u"Auf einem Drucker drucken"_s, u"Als PDF speichern..."_s,
          u"Die Liste als PDF-Datei speichern"_s, u"Als PDF speichern"_s,
-         u"PDF-Dateien (*.pdf)|*.pdf"_s}};
+         u"PDF-Dateien (*.pdf)|*.pdf"_s},
+        u"Das Land %1 und seine %2 Briefmarken (Gesamtwert %3) löschen?\n\r\n\rDie Bilder der Briefmarken bleiben im Ordner Billeder."_s};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -102,6 +102,8 @@ struct LanguageTexts
     TEditMessages editMessages;
     // The report preview's own controls; the printed report keeps its designed texts.
     PreviewTexts preview;
+    // Deleting a country that has stamps: %1 the country, %2 its stamps, %3 their value.
+    QString deleteCountry;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -199,6 +199,7 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     // this window until it goes.
     m_dm.setRulesWindow(this);
     bindDataControls(this, &m_dm);
+    m_dm.LandSource->OnDelete = [this] { deleteCountry(); };
     m_pictureLink = std::make_unique<PictureLink>(*this);
     m_pictureLink->setDataSource(m_dm.FrimSource);
     connect(&m_collection, &Collection::changed, this,
@@ -215,6 +216,7 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
 TMainForm::~TMainForm()
 {
     m_pictureLink.reset();
+    m_dm.LandSource->OnDelete = nullptr;
     m_dm.setRulesWindow(nullptr);
     // The localizer goes first, so the source's end does not make it restore the texts of
     // a window being taken apart.
@@ -689,6 +691,27 @@ void TMainForm::DBNavigator1Click(TNavigateBtn button)
 void TMainForm::showTotal(QLabel *label, double sum)
 {
     showValue(label, Collection::totalText(sum));
+}
+
+void TMainForm::deleteCountry()
+{
+    const Collection::Country country = m_collection.currentCountry();
+    if (country.name.isEmpty() && m_dm.LandTable->IsEmpty())
+        return;
+    if (country.stamps == 0) {
+        if (Messages::confirmDelete())
+            m_dm.LandTable->Delete();
+        return;
+    }
+    const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
+    if (!Messages::confirm(texts.backup.confirmCaption,
+                           texts.deleteCountry.arg(country.name)
+                               .arg(country.stamps)
+                               .arg(Collection::totalText(country.value).trimmed()),
+                           texts.backup.ok, texts.backup.cancel))
+        return;
+    m_collection.deleteCurrentCountry();
+    setStatusText(StatusText::plain());
 }
 
 void TMainForm::showCurrentTotals()

@@ -139,6 +139,8 @@ private:
     // while another page is shown is caught up with when the stamp page comes.
     void currentStampMayHaveChanged();
     void showPictureIfStale();
+    // Delete on the country list: a country with stamps says what goes with it.
+    void deleteCountry();
     QString shownStampIdentity() const;
     // The window with its frame, as the configuration stores it.
     QSize outerSize() const;

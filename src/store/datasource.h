@@ -84,6 +84,10 @@ public:
     // Gives the keyboard focus to the control that edits `fieldName`; false without one.
     bool focusControl(const QString &fieldName);
 
+    // When set, the controls bound to this source call it to delete the current record
+    // instead of asking "Slet denne post?" and deleting it themselves.
+    std::function<void()> OnDelete;
+
     std::function<void(TDataSource &, TField *)> OnDataChange;
     std::function<void(TDataSource &)> OnStateChange;
 

@@ -1343,6 +1343,17 @@ void TTable::Delete()
 
 int TTable::ReplaceValues(const QString &fieldName, const QVariant &from, const QVariant &to)
 {
+    return writeWhere(fieldName, from, u"UPDATE %1 SET %2 = ? WHERE %2 = ?"_s, to, false);
+}
+
+int TTable::DeleteWhere(const QString &fieldName, const QVariant &value)
+{
+    return writeWhere(fieldName, value, u"DELETE FROM %1 WHERE %2 = ?"_s, QVariant(), true);
+}
+
+int TTable::writeWhere(const QString &fieldName, const QVariant &value, const QString &change,
+                       const QVariant &to, bool deleting)
+{
     checkActive();
     completeKeys();
     if (m_state != TDataSetState::Browse)
@@ -1355,19 +1366,22 @@ int TTable::ReplaceValues(const QString &fieldName, const QVariant &from, const 
     {
         WriteTransaction transaction(*m_file);
         Statement select(*m_file, u"SELECT rowid FROM %1 WHERE %2 = ?"_s.arg(table, column));
-        select.bind(1, from);
+        select.bind(1, value);
         while (select.step())
             keys.push_back(sqlite3_column_int64(select.handle(), 0));
         if (keys.empty())
             return 0;
-        Statement update(*m_file, u"UPDATE %1 SET %2 = ? WHERE %2 = ?"_s.arg(table, column));
-        update.bind(1, to);
-        update.bind(2, from);
-        update.step();
+        Statement write(*m_file, change.arg(table, column));
+        int parameter = 1;
+        if (!deleting)
+            write.bind(parameter++, to);
+        write.bind(parameter, value);
+        write.step();
         transaction.commit();
     }
     m_cache->clear();
-    // This cursor reads its keys again, keeping its record; the others place each record.
+    // This cursor reads its keys again, keeping its record where it can; the others place
+    // each record or take it out.
     const qint64 current =
         m_position >= 0 && m_position < int(m_keys.size()) ? m_keys[m_position] : 0;
     std::exception_ptr failure;
@@ -1379,7 +1393,7 @@ int TTable::ReplaceValues(const QString &fieldName, const QVariant &from, const 
     }
     for (const qint64 key : keys) {
         try {
-            m_file->announce(key, false, m_follower.get());
+            m_file->announce(key, deleting, m_follower.get());
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

@@ -123,6 +123,9 @@ public:
     // this cursor and the others on the file show them where they now belong. Returns how
     // many records changed. Not while a record is being edited.
     int ReplaceValues(const QString &fieldName, const QVariant &from, const QVariant &to);
+    // Deletes every record of the file whose `fieldName` is `value`, in one transaction, as
+    // ReplaceValues changes them. Returns how many records went.
+    int DeleteWhere(const QString &fieldName, const QVariant &value);
     // The different texts of `fieldName` in the whole file, whatever this cursor shows.
     QStringList distinctTexts(const QString &fieldName);
 
@@ -179,6 +182,9 @@ private:
 
     [[noreturn]] void fail(const QString &what) const;
     void checkActive() const;
+    // One write to the records whose `fieldName` is `value`, told to every cursor.
+    int writeWhere(const QString &fieldName, const QVariant &value, const QString &change,
+                   const QVariant &to, bool deleting);
     void checkOpenSettings() const;
     void bindFields();
     void prepareStatements();

@@ -145,7 +145,8 @@ void Collection::recordCommitted(const TTable &table, const TRecordChange &recor
         const auto adjust = [&](const std::vector<QVariant> &stamp, int sign) {
             if (stamp.empty())
                 return;
-            const qint64 units = sign * currencyUnits(stamp.at(m_dm.FrimTableIalt->Index()));
+            const qint64 units =
+                sign * currencyUnits(stamp.at(m_dm.FrimTableIalt->Index()).toDouble());
             if (m_overviewSum && inOverview(stamp))
                 *m_overviewSum += units;
             if (m_countrySum && stamp.at(land).toString() == m_countryOfSum)
@@ -248,11 +249,6 @@ void Collection::forgetSums()
 {
     m_overviewSum.reset();
     m_countrySum.reset();
-}
-
-qint64 Collection::currencyUnits(const QVariant &total)
-{
-    return qint64(std::nearbyint(total.toDouble() * 10000.0));
 }
 
 qint64 Collection::sumOfTotals(TTable &stamps)

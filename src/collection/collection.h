@@ -26,6 +26,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -203,7 +204,7 @@ private:
     // Ialt of every record of the cursor in ten-thousandths, each rounded as a currency value,
     // so that a sum kept by adding and taking away changes is exactly a fresh one.
     static qint64 sumOfTotals(TTable &stamps);
-    static qint64 currencyUnits(const QVariant &total);
+    static qint64 currencyUnits(double total) { return qint64(std::nearbyint(total * 10000.0)); }
     static void walkToLast(TTable &stamps);
     void forgetSums();
     // Whether a stamp with these values is one the overview lists.

@@ -1410,11 +1410,21 @@ QStringList TTable::distinctTexts(const QString &fieldName)
     const QString column = columnFor(fieldName);
     if (column.isEmpty())
         fail(u"the table has no field '%1'"_s.arg(fieldName));
-    Statement select(*m_file, u"SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> ''"_s.arg(
-                                  column, quoteIdentifier(m_sqlTable)));
+    // One step from each text to the next, which an index on the field answers at once: a
+    // million stamps of 250 countries take 250 look-ups instead of a read of every record.
+    const QString table = quoteIdentifier(m_sqlTable);
+    Statement next(*m_file,
+                   u"SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1 LIMIT 1"_s.arg(column, table));
     QStringList texts;
-    while (select.step())
-        texts.append(select.text(0));
+    QVariant after = u""_s;
+    for (;;) {
+        next.reset();
+        next.bind(1, after);
+        if (!next.step())
+            break;
+        texts.append(next.text(0));
+        after = texts.last();
+    }
     return texts;
 }
 

@@ -141,8 +141,7 @@ private Q_SLOTS:
         if (stamps > 5)
             addStamps(stamps - 5);
         if (stamps > 0) {
-            // The stamps of one country, which print without country lines (those are
-            // countriesAreToldApart's).
+            // The stamps of one country.
             TDM dm;
             dm.OpenTables();
             QVERIFY(dm.FrimAllTable->Locate(u"Land"_s, u"Danmark"_s));
@@ -237,8 +236,7 @@ private Q_SLOTS:
         // After a selection the country line names the stamp page's country.
         QVERIFY(window.ui().DBLookupComboBox7->choose(u"AFA 0"_s));
         document = printFrom(window);
-        // AFA 0 of Côte d'Ivoire and of Danmark, each below a line with its country.
-        QCOMPARE(document.texts(0).size(), 2 + 16 + 2 * (1 + 19) + 5);
+        QCOMPARE(document.texts(0).size(), 2 + 16 + 2 * 19 + 5);
         QCOMPARE(textOf(document, 0, u"QRLabel17"_s), u"Côte d'Ivoire"_s);
         QCOMPARE(textOf(document, 0, u"QRLabel20"_s), u"2"_s);
         // From the stamp page: the totals of the stamps listed, not the country's that the
@@ -450,80 +448,6 @@ private Q_SLOTS:
     // Where the list holds stamps of more than one country, each stamp stands below a line
     // with its own country, and every page begins with one: "AFA 0" of Côte d'Ivoire and
     // "AFA 0" of Danmark must not look alike. A list of one country is printed as designed.
-    void countriesAreToldApart_data()
-    {
-        QTest::addColumn<QString>("country"); // chosen on the overview; empty: all
-        QTest::addColumn<bool>("byCatalogue");
-        QTest::addColumn<int>("moreStamps");
-        QTest::addColumn<int>("countryLines");
-        // The default order lists the stamps as they were entered: Côte d'Ivoire's, Danmark's,
-        // then those added to Côte d'Ivoire; by catalogue AFA 0 of each country comes first,
-        // then AFA 1 to 3 of Côte d'Ivoire.
-        QTest::newRow("all countries") << QString() << false << 0 << 2;
-        QTest::newRow("by catalogue") << QString() << true << 0 << 3;
-        QTest::newRow("two pages") << QString() << false << 40 << 3 + 1;
-        QTest::newRow("one country") << u"Côte d'Ivoire"_s << false << 0 << 0;
-    }
-
-    void countriesAreToldApart()
-    {
-        QFETCH(QString, country);
-        QFETCH(bool, byCatalogue);
-        QFETCH(int, moreStamps);
-        QFETCH(int, countryLines);
-        makeCollection(768, 1024, -1);
-        addStamps(moreStamps);
-        Program program;
-        TMainForm &window = program.window;
-        choosePage(window, window.ui().TabSheet3);
-        if (!country.isEmpty())
-            QVERIFY(window.ui().DBLookupComboBox11->choose(country));
-        if (byCatalogue)
-            window.ui().RadioButton2->click();
-        TTable &all = *program.dm.FrimAllTable;
-        QStringList countries; // of the listed stamps, in the overview's order
-        for (int row = 0; row < all.RecordCount(); ++row)
-            countries.append(all.valueAt(row, all.FieldByName(u"Land"_s)->Index()).toString());
-        const Report::Document document = printFrom(window);
-        QVERIFY(document.pageCount() > 0);
-        document.writePdf(u"Lande.pdf"_s);
-
-        QProcess reader;
-        reader.start(u"pdftotext"_s, {u"-layout"_s, u"Lande.pdf"_s, u"-"_s});
-        QVERIFY(reader.waitForFinished(30000));
-        const QStringList pages = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\f');
-        QVERIFY(pages.size() >= document.pageCount());
-        int stamp = 0;
-        int lines = 0;
-        for (int page = 0; page < document.pageCount(); ++page) {
-            const QStringList text = pages[page].split(u'\n');
-            // Below the column headings: country lines and stamp lines.
-            qsizetype line = 0;
-            while (line < text.size() && !text[line].contains(u"Katalognr."_s))
-                ++line;
-            QString shown; // the country line above, on this page
-            for (++line; line < text.size(); ++line) {
-                const QString printed = text[line].trimmed();
-                if (countries.contains(printed)) {
-                    shown = printed;
-                    ++lines;
-                } else if (printed.startsWith(u"AFA "_s) || printed.startsWith(u"Facit"_s)) {
-                    QVERIFY(stamp < countries.size());
-                    if (countryLines > 0)
-                        QVERIFY2(shown == countries[stamp],
-                                 qPrintable(u"page %1: %2 under \"%3\""_s.arg(page + 1).arg(
-                                     printed, shown)));
-                    ++stamp;
-                }
-            }
-        }
-        QCOMPARE(stamp, countries.size());
-        QCOMPARE(lines, countryLines);
-        if (countryLines == 0)
-            QVERIFY(!bandsOf(document, 0).contains(u"QRGroup1"_s));
-    }
-
-    // A text cut by its box ends in "…": a shortened value never passes for another.
     void aCutTextEndsInAnEllipsis_data()
     {
         QTest::addColumn<QString>("field");

@@ -144,17 +144,7 @@ TQRListForm::TQRListForm()
     footer.printables = {label(u"QRLabel19"_s, u"Antal i alt:"_s, 2.9, 1.1, 4.5), count,
                          valueCaption, value, page};
 
-    // Where the list holds stamps of more than one country, a line with the country stands
-    // above each country's stamps and at the top of every page: catalogue numbers such as
-    // "AFA 2" repeat from country to country.
-    Band group{u"QRGroup1"_s, Band::Kind::GroupHeader, 6.35, Qt::white, false, {}, u"Land"_s};
-    Printable countryLine = box(u"QRDBText19"_s, Printable::Kind::Field, u"Land"_s, 2.1, 120.0);
-    countryLine.top = 1.3;
-    countryLine.wordWrap = false;
-    countryLine.font.bold = true;
-    group.printables = {countryLine};
-
-    m_layout.bands = {title, header, group, detail, footer};
+    m_layout.bands = {title, header, detail, footer};
 }
 
 void TQRListForm::setCaption(const QString &label, const QString &text)

@@ -1025,7 +1025,7 @@ private Q_SLOTS:
             << "DBEdit16"
             << "VaerdiUbrugt"
             << "0,003,50" << 0.0
-            << QString::fromUtf8("Ubrugt, Antal og katalogværdi: \"0,003,50\" er ikke et beløb.");
+            << QString::fromUtf8("Værdi ubrugt: \"0,003,50\" er ikke et beløb.");
         QTest::newRow("year with a letter")
             << "DBEdit14"
             << "DBEdit20"

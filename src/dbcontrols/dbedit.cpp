@@ -25,6 +25,10 @@ TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
 
 QString TDBEdit::caption() const
 {
+    // A window may name an edit whose label names a whole group (the values under their
+    // counts) by a caption of its own.
+    if (const QString own = property("caption").toString(); !own.isEmpty())
+        return own;
     for (const QLabel *label : window()->findChildren<QLabel *>())
         if (label->buddy() == this)
             return label->text().remove(u'&');

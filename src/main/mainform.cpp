@@ -7,6 +7,7 @@
 #include "dbcontrols/dbedit.h"
 #include "dbcontrols/dblookupcombobox.h"
 #include "dbcontrols/dbnavigator.h"
+#include "exportheadings.h"
 #include "jpegimage.h"
 #include "languagetexts.h"
 #include "localization/qformlocalizer.h"
@@ -450,6 +451,10 @@ void TMainForm::updateAccessibleNames()
              {ui.Label25, ui.DBEdit16}, {ui.Label30, ui.DBEdit23}, {ui.Label32, ui.DBEdit24}})
         control->setAccessibleName(caption(label) + u", "_s + values);
     ui.Label34->setAccessibleName(values);
+    // A value the edit refuses is named as the export heads its column ("Værdi ubrugt").
+    const int language = m_languageSource->ActiveLanguage();
+    for (TDBEdit *edit : {ui.DBEdit16, ui.DBEdit23, ui.DBEdit24})
+        edit->setProperty("caption", exportHeading(edit->dataField(), language));
     for (QLabel *value : {ui.Label31, ui.Label34, ui.Label35})
         value->setAccessibleDescription(value->text());
     ui.DBEdit1->setAccessibleName(ui.DBGrid2->model()->headerData(0, Qt::Horizontal).toString());

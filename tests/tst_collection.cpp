@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
-
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,30 +29,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-// Another program that holds a table file's write lock until it goes.
-class LockedFile
-{
-public:
-    explicit LockedFile(const QString &path)
-    {
-        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) == SQLITE_OK)
-            m_locked =
-                sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~LockedFile()
-    {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-    }
-    LockedFile(const LockedFile &) = delete;
-    LockedFile &operator=(const LockedFile &) = delete;
-    bool locked() const { return m_locked; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_locked = false;
-};
 
 } // namespace
 
@@ -507,8 +481,8 @@ private Q_SLOTS:
         // configuration is closed and unchanged, so the program can close all the same.
         const QString file = QDir(m_folders.data).filePath(u"Config.DB"_s);
         {
-            LockedFile lock(file);
-            QVERIFY(lock.locked());
+            TableFiles::ExclusiveLock lock(file);
+            QCOMPARE(lock.take(), QString());
             QVERIFY_THROWS_EXCEPTION(EDatabaseError,
                                      collection().storeWindowSettings({QSize(640, 480), 3}));
             QVERIFY(!dm().ConfigTable->Active());

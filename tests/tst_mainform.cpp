@@ -1,6 +1,7 @@
 #include "localization/qlanguagesource.h"
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
+#include "tablefiles.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
-#include <sqlite3.h>
 
 #include <memory>
 
@@ -357,13 +356,11 @@ private Q_SLOTS:
             motif->setFocus();
             QTest::keyClicks(motif, u"Fyr"_s);
             window.resize(QSize(900, 700) - (window.frameGeometry().size() - window.size()));
-            sqlite3 *other = nullptr;
-            QCOMPARE(sqlite3_open("Data/Config.DB", &other), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            TableFiles::ExclusiveLock other(u"Data/Config.DB"_s);
+            QCOMPARE(other.take(), QString());
             m_messages->requests.clear();
             const bool closed = window.close();
-            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(other);
+            other.release();
             QVERIFY(closed);
             // The automatic backup cannot copy the file either; each failure is reported.
             QCOMPARE(m_messages->requests.size(), 2);

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -451,19 +450,15 @@ template <typename Work> auto Collection::withTablesClosed(Work &&work) -> declt
     // No file of the collection may be open while it is replaced. The tables open again
     // whatever happens: on the new collection, or on the one that stayed.
     m_dm.CloseTables();
+    std::optional<decltype(work())> result;
     try {
-        if constexpr (std::is_void_v<decltype(work())>) {
-            work();
-            reopen();
-        } else {
-            auto result = work();
-            reopen();
-            return result;
-        }
+        result.emplace(work());
     } catch (...) {
         reopen();
         throw;
     }
+    reopen();
+    return std::move(*result);
 }
 
 void Collection::reopen()

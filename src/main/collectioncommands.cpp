@@ -151,8 +151,7 @@ void TMainForm::showCollectionAsAtStart()
     setActivePage(m_ui->TabSheet1);
     setStatusText(StatusText::plain());
     Billede();
-    if (m_dm.FrimTable->Active() && m_dm.FrimAllTable->Active())
-        showCurrentTotals();
+    showCurrentTotals();
 }
 
 void TMainForm::EksporterOversigt1Click()

@@ -492,8 +492,7 @@ void TMainForm::chooseLanguage(Language language)
         throw;
     }
     // The language files hold the designed texts of the value labels: the values come back.
-    if (m_dm.FrimTable->Active() && m_dm.FrimAllTable->Active())
-        showCurrentTotals();
+    showCurrentTotals();
     fitLabelsToTheirText();
     updateAccessibleNames();
     m_ui->Sproget->setText(languageTexts(languageIndex(language)).name);
@@ -624,21 +623,17 @@ QString TMainForm::shownStampIdentity() const
 
 void TMainForm::currentStampMayHaveChanged()
 {
-    if (m_ui->PageControl1->currentWidget() != m_ui->TabSheet2) {
-        m_pictureOf = QString(); // caught up with when the stamp page comes
-        return;
-    }
-    if (shownStampIdentity() == m_pictureOf)
-        return;
     // Inside a table operation: a picture that cannot be shown never fails it.
     try {
-        Billede();
+        showPictureIfStale();
     } catch (const std::exception &) {
     }
 }
 
 void TMainForm::showPictureIfStale()
 {
+    // While another page is in front the picture waits: the stamp page catches up when it
+    // comes.
     if (m_ui->PageControl1->currentWidget() == m_ui->TabSheet2 &&
         shownStampIdentity() != m_pictureOf)
         Billede();
@@ -721,6 +716,9 @@ void TMainForm::deleteCountry()
 
 void TMainForm::showCurrentTotals()
 {
+    // Nothing to show while the collection is closed (before the start, during a restore).
+    if (!m_dm.FrimTable->Active() || !m_dm.FrimAllTable->Active())
+        return;
     const bool stampPage = m_ui->PageControl1->currentWidget() == m_ui->TabSheet2;
     const double country = m_collection.countrySum();
     showTotal(m_ui->Label34, country);

@@ -94,6 +94,7 @@ int main(int argc, char *argv[])
     dm.OpenTables();
     TQRListForm form;
     form.setCaption(u"QRLabel17"_s, u"Alle lande"_s);
+    form.showCountries(); // as the print command does for a list of several countries
     const long before = peakMemoryMegabytes();
 
     std::vector<double> layouts;

@@ -236,7 +236,8 @@ private Q_SLOTS:
         // After a selection the country line names the stamp page's country.
         QVERIFY(window.ui().DBLookupComboBox7->choose(u"AFA 0"_s));
         document = printFrom(window);
-        QCOMPARE(document.texts(0).size(), 2 + 16 + 2 * 19 + 5);
+        // AFA 0 of Côte d'Ivoire and of Danmark, each with its country.
+        QCOMPARE(document.texts(0).size(), 2 + 17 + 2 * 20 + 5);
         QCOMPARE(textOf(document, 0, u"QRLabel17"_s), u"Côte d'Ivoire"_s);
         QCOMPARE(textOf(document, 0, u"QRLabel20"_s), u"2"_s);
         // From the stamp page: the totals of the stamps listed, not the country's that the
@@ -445,9 +446,91 @@ private Q_SLOTS:
             qPrintable(last));
     }
 
-    // Where the list holds stamps of more than one country, each stamp stands below a line
-    // with its own country, and every page begins with one: "AFA 0" of Côte d'Ivoire and
-    // "AFA 0" of Danmark must not look alike. A list of one country is printed as designed.
+    // Where the list may hold stamps of more than one country, each line begins with its
+    // stamp's country: "AFA 0" of Côte d'Ivoire and "AFA 0" of Danmark must not look alike.
+    // The other columns close up and nothing overlaps. A list of one country, or of a
+    // collection with one country, is printed as designed.
+    void countriesAreToldApart_data()
+    {
+        QTest::addColumn<QString>("country");   // chosen on the overview; empty: all
+        QTest::addColumn<QString>("catalogue"); // chosen on the overview; empty: all
+        QTest::addColumn<int>("moreStamps");
+        QTest::addColumn<bool>("column");
+        QTest::newRow("all countries") << QString() << QString() << 0 << true;
+        QTest::newRow("two pages") << QString() << QString() << 40 << true;
+        QTest::newRow("one catalogue number of two countries")
+            << QString() << u"AFA 0"_s << 0 << true;
+        QTest::newRow("one country") << u"Côte d'Ivoire"_s << QString() << 0 << false;
+    }
+
+    void countriesAreToldApart()
+    {
+        QFETCH(QString, country);
+        QFETCH(QString, catalogue);
+        QFETCH(int, moreStamps);
+        QFETCH(bool, column);
+        makeCollection(768, 1024, -1);
+        addStamps(moreStamps);
+        Program program;
+        TMainForm &window = program.window;
+        choosePage(window, window.ui().TabSheet3);
+        if (!country.isEmpty())
+            QVERIFY(window.ui().DBLookupComboBox11->choose(country));
+        if (!catalogue.isEmpty())
+            QVERIFY(window.ui().DBLookupComboBox7->choose(catalogue));
+        TTable &all = *program.dm.FrimAllTable;
+        QStringList countries; // of the listed stamps, in the overview's order
+        for (int row = 0; row < all.RecordCount(); ++row)
+            countries.append(all.valueAt(row, all.FieldByName(u"Land"_s)->Index()).toString());
+        const Report::Document document = printFrom(window);
+        QVERIFY(document.pageCount() > 0);
+        QStringList printed;
+        for (int page = 0; page < document.pageCount(); ++page) {
+            std::vector<Report::PlacedText> texts = document.texts(page);
+            for (const Report::PlacedText &text : texts)
+                if (text.name == u"QRDBText19"_s)
+                    printed.append(text.text);
+            // No two texts of a line, nor two headings, overlap.
+            for (std::size_t a = 0; a < texts.size(); ++a)
+                for (std::size_t b = a + 1; b < texts.size(); ++b)
+                    if (!texts[a].text.isEmpty() && !texts[b].text.isEmpty())
+                        QVERIFY2(!texts[a].rect.intersects(texts[b].rect),
+                                 qPrintable(u"%1 \"%2\" and %3 \"%4\""_s.arg(
+                                     texts[a].name, texts[a].text, texts[b].name, texts[b].text)));
+        }
+        if (column) {
+            QCOMPARE(printed, countries);
+            QCOMPARE(textOf(document, 0, u"QRLabel23"_s), u"Land"_s);
+        } else {
+            QVERIFY(printed.isEmpty());
+            QCOMPARE(document.texts(0).size(), 2 + 16 + countries.size() * 19 + 5);
+        }
+    }
+
+    void aCollectionOfOneCountryIsPrintedAsDesigned()
+    {
+        makeCollection(768, 1024, -1, false);
+        {
+            TDM dm;
+            dm.OpenTables();
+            dm.LandTable->Append();
+            dm.LandTable->FieldByName(u"Land"_s)->setAsString(u"Færøerne"_s);
+            dm.LandTable->Post();
+            for (int i = 0; i < 3; ++i) {
+                dm.FrimTable->Append();
+                dm.FrimTableKatalog->setAsString(u"AFA %1"_s.arg(i));
+                dm.FrimTable->Post();
+            }
+        }
+        Program program;
+        choosePage(program.window, program.window.ui().TabSheet3);
+        const Report::Document document = printFrom(program.window);
+        QCOMPARE(textOf(document, 0, u"QRLabel17"_s), u"Alle lande"_s);
+        QCOMPARE(textOf(document, 0, u"QRDBText19"_s), u"(none)"_s);
+        QCOMPARE(textOf(document, 0, u"QRDBText1"_s), u"AFA 0"_s);
+    }
+
+    // A text cut by its box ends in "…": a shortened value never passes for another.
     void aCutTextEndsInAnEllipsis_data()
     {
         QTest::addColumn<QString>("field");

@@ -235,6 +235,13 @@ void Collection::orderOverview(const QString &indexName)
     m_dm.FrimAllTable->setIndexName(indexName);
 }
 
+bool Collection::overviewMayListSeveralCountries()
+{
+    if (m_selectedField == u"Land"_s)
+        return false;
+    return m_dm.FrimAllTable->Active() && m_dm.FrimAllTable->distinctTexts(u"Land"_s).size() > 1;
+}
+
 bool Collection::inOverview(const std::vector<QVariant> &stamp) const
 {
     if (m_selectedField.isEmpty())

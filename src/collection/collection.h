@@ -104,6 +104,9 @@ public:
     // of the stamps the overview lists and of the stamp page's country.
     double overviewSum();
     double countrySum();
+    // Whether the overview may list stamps of more than one country: not when it shows one
+    // country's, nor when the collection holds just one.
+    bool overviewMayListSeveralCountries();
 
     // --- pictures --------------------------------------------------------------------------
 

@@ -543,6 +543,8 @@ void TMainForm::Udskrivning1Click()
     report.setCaption(u"QRLabel17"_s, m_ui->RadioButton1->isChecked() ? u"Alle lande"_s
                                       : stamp                         ? dm.FrimTableLand->AsString()
                                                                       : QString());
+    if (m_collection.overviewMayListSeveralCountries())
+        report.showCountries();
     report.Preview(*dm.FrimAllTable, this,
                    languageTexts(m_languageSource->ActiveLanguage()).preview);
 }

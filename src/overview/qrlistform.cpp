@@ -2,6 +2,8 @@
 
 #include "report/reportpreview.h"
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace Report;
 
@@ -145,6 +147,43 @@ TQRListForm::TQRListForm()
                          valueCaption, value, page};
 
     m_layout.bands = {title, header, detail, footer};
+}
+
+void TQRListForm::showCountries()
+{
+    Band *header = nullptr;
+    Band *detail = nullptr;
+    for (Band &band : m_layout.bands) {
+        if (band.kind == Band::Kind::ColumnHeader)
+            header = &band;
+        else if (band.kind == Band::Kind::Detail)
+            detail = &band;
+    }
+    if (!header || !detail || m_layout.printable(u"QRDBText19"_s))
+        return;
+    // The columns from "Katalog" to "Årstal" close up to the right of the country column,
+    // their texts in proportion; the counts and values keep their places.
+    constexpr double first = 2.1;      // where "Katalog" begins
+    constexpr double end = 204.0;      // where "Årstal" ends
+    constexpr double countries = 22.0; // the country column's width
+    constexpr double gap = 1.0;
+    constexpr double start = first + countries + gap;
+    constexpr double scale = (end - start) / (end - first);
+    for (Band *band : {header, detail}) {
+        for (Printable &printable : band->printables) {
+            if (printable.left >= end)
+                continue;
+            printable.left = start + (printable.left - first) * scale;
+            printable.width *= scale;
+            printable.font.points = std::round(printable.font.points * scale * 2) / 2;
+        }
+    }
+    Printable heading = label(u"QRLabel23"_s, u"Land"_s, first, 0.8, 4.5);
+    heading.font.points = header->printables.front().font.points;
+    header->printables.insert(header->printables.begin(), heading);
+    Printable country = box(u"QRDBText19"_s, Printable::Kind::Field, u"Land"_s, first, countries);
+    country.font.points = detail->printables.front().font.points;
+    detail->printables.insert(detail->printables.begin(), country);
 }
 
 void TQRListForm::setCaption(const QString &label, const QString &text)

@@ -7,15 +7,19 @@ class TTable;
 class QWidget;
 
 // The printed list of the overview's stamps: title, column headings, one line per stamp and
-// a footer with the totals and the page number, on A4 landscape; where the stamps are of
-// more than one country, a line with the country above each country's stamps. Its texts are
-// the same in every language.
+// a footer with the totals and the page number, on A4 landscape. Its texts are the same in
+// every language.
 class TQRListForm
 {
 public:
     TQRListForm();
 
     Report::Layout &layout() { return m_layout; }
+    // Adds a column with each stamp's country at the left, for a list that may hold stamps
+    // of more than one country: catalogue numbers such as "AFA 2" repeat from country to
+    // country. It costs nothing before the first page, unlike a line wherever the country
+    // changes, which would need every stamp's country to count the pages.
+    void showCountries();
     // The caption of a label that the print command fills in (QRLabel17, 20, 22).
     void setCaption(const QString &label, const QString &text);
 

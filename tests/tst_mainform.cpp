@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -805,6 +807,44 @@ private Q_SLOTS:
             "DBLookupComboBox10 RadioButton1 DBLookupComboBox11 "
             "RadioButton2 RadioButton3 RadioButton4"_s.split(u' ');
         QCOMPARE(reached, expected);
+    }
+
+    // At its designed outer size of 1024 × 768 the window shows the layout it was designed
+    // with: the snapshot stands for that outer size, not for the client size it was made at.
+    void theDesignOuterSizeShowsTheDesignLayout()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        // The offscreen screen is narrower than the design.
+        window.resize(QSize(1024, 768) - (window.frameGeometry().size() - window.size()));
+        QCOMPARE(window.frameGeometry().size(), QSize(1024, 768));
+        QMainWindow designed;
+        Ui::TMainForm design;
+        design.setupUi(&designed);
+        int compared = 0;
+        for (const QWidget *control : designed.findChildren<QWidget *>()) {
+            const QString name = control->objectName();
+            const auto *shown = window.findChild<QWidget *>(name);
+            // Labels fit their texts; widgets placed by a layout take what it gives them; a
+            // navigator places its own buttons.
+            const QWidget *container = control->parentWidget();
+            const bool placedByDesign = container && (typeid(*container) == typeid(QWidget) ||
+                                                      typeid(*container) == typeid(QFrame) ||
+                                                      qobject_cast<const QGroupBox *>(container));
+            if (name.isEmpty() || name.startsWith(u"qt_"_s) || !shown || !placedByDesign ||
+                qobject_cast<const QLabel *>(control) || container->layout())
+                continue;
+            QVERIFY2(shown->geometry() == control->geometry(),
+                     qPrintable(u"%1 at %2,%3 %4x%5"_s.arg(name)
+                                    .arg(shown->x())
+                                    .arg(shown->y())
+                                    .arg(shown->width())
+                                    .arg(shown->height())));
+            ++compared;
+        }
+        QVERIFY(window.ui().Panel5->geometry() == QRect(0, 0, 1000, 486));
+        QVERIFY(compared > 50);
     }
 
     void aStoredSizeLargerThanTheScreenIsFitted()

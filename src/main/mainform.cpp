@@ -43,6 +43,8 @@ namespace {
 
 // The messages break their lines with LF followed by CR.
 constexpr char16_t kLineBreak[] = u"\n\r";
+// The main window's outer size in its design, frame included.
+constexpr QSize kDesignOuterSize(1024, 768);
 
 } // namespace
 
@@ -259,6 +261,9 @@ void TMainForm::FormCreate()
     m_resizer->setObjectName(u"FormResizer1"_s);
     m_resizer->ResizeFonts = true;
     m_resizer->InitializeResizer();
+    // Designed as 1024 × 768 outside: at that outer size every control stands where it was
+    // designed, whatever frame the window manager draws.
+    m_resizer->setDesignOuterSize(kDesignOuterSize);
 }
 
 void TMainForm::FormShow()
@@ -319,28 +324,20 @@ void TMainForm::restoreOuterSize()
     // The stored size is the outer size, frame included, as the close stores it. A window
     // manager frames the window only after it is shown, so the size is set again once the
     // frame is known. A size larger than the screen is made to fit it, title bar included.
-    const QSize frame = outerSize() - size();
     QSize outer = m_restoredOuterSize;
-    if (!frame.isNull())
+    if (outerSize() != size())
         m_restoredOuterSize = QSize();
-    const QScreen *screen = this->screen();
-    if (screen)
-        outer = outer.boundedTo(screen->availableGeometry().size());
-    resize(outer - frame);
-    if (screen) {
-        QRect placed(QPoint(), outer);
+    QRect placed(QPoint(), outer);
+    if (const QScreen *screen = this->screen()) {
+        placed.setSize(outer.boundedTo(screen->availableGeometry().size()));
         placed.moveCenter(screen->availableGeometry().center());
-        move(placed.topLeft());
     }
+    WindowPresence::PlaceFrame(*this, placed);
 }
 
 QSize TMainForm::outerSize() const
 {
-    // The platform window knows the frame as soon as the window manager has set it; the
-    // widget learns it only with its next move or resize.
-    if (const QWindow *window = windowHandle())
-        return window->frameGeometry().size();
-    return frameGeometry().size();
+    return WindowPresence::OuterSize(*this);
 }
 
 void TMainForm::setActivePage(QWidget *page)

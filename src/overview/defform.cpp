@@ -7,6 +7,7 @@
 #include "dbcontrols/dbnavigator.h"
 #include "dbcontrols/fielddatalink.h"
 #include "store/table.h"
+#include "widgets/windowpresence.h"
 
 #include <QKeyEvent>
 
@@ -65,8 +66,23 @@ void TDefForm::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
+    placeAsDesigned();
+}
+
+bool TDefForm::event(QEvent *event)
+{
+    // A window manager frames the window after it is shown: the designed size is then given
+    // to the frame.
+    const QEvent::Type type = event->type();
+    if (m_placed && !m_framed &&
+        (type == QEvent::WindowActivate || type == QEvent::Move || type == QEvent::Resize))
+        placeAsDesigned();
+    return QDialog::event(event);
+}
+
+void TDefForm::placeAsDesigned()
+{
     // Designed as 1024 × 544 outside, at the screen's top left corner.
-    const QSize frame = frameGeometry().size() - size();
-    resize(QSize(1024, 544) - frame);
-    move(0, 0);
+    m_framed = WindowPresence::OuterSize(*this) != size();
+    WindowPresence::PlaceFrame(*this, QRect(0, 0, 1024, 544));
 }

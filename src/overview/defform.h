@@ -42,6 +42,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     TDBGrid *grid(int column) const;
@@ -52,4 +53,7 @@ private:
 
     std::unique_ptr<Ui::TDefForm> m_ui;
     bool m_placed = false;
+    // Until a window manager has framed the window, its designed outer size is not given.
+    bool m_framed = false;
+    void placeAsDesigned();
 };

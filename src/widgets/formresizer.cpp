@@ -262,6 +262,19 @@ void TFormResizer::InitializeResizer()
         m_resizers.emplace_back(control, m_owner, ResizeFonts, MinFontSize, MaxFontSize);
 }
 
+void TFormResizer::setDesignOuterSize(const QSize &size)
+{
+    if (!m_initialized || size.isEmpty())
+        return;
+    m_frameAwaited = false;
+    m_origHeight = size.height();
+    m_origWidth = size.width();
+    for (TSingleResizer &record : m_resizers) {
+        record.OrigParentHeight = size.height();
+        record.OrigParentWidth = size.width();
+    }
+}
+
 void TFormResizer::ResizeAll()
 {
     // Also covers an owner that had no size at the snapshot: its ratios cannot be formed.

@@ -85,6 +85,10 @@ public:
                               double widthRatio);
     // Takes the snapshot; only the first call does anything.
     virtual void InitializeResizer();
+    // The outer size the owner was designed at, for a window whose snapshot is taken before
+    // a window manager frames it: that outer size, whatever frame the window gets, gives the
+    // snapshot's layout back. Ignored before the snapshot.
+    void setDesignOuterSize(const QSize &size);
     // Ignored before the snapshot, which alone gives the ratios a base.
     virtual void ResizeAll();
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -85,6 +86,22 @@ void BringToFront(QWidget &mainWindow)
     restore(*popup);
     popup->raise();
     popup->activateWindow();
+}
+
+QSize OuterSize(const QWidget &window)
+{
+    if (const QWindow *handle = window.windowHandle())
+        return handle->frameGeometry().size();
+    return window.frameGeometry().size();
+}
+
+void PlaceFrame(QWidget &window, const QRect &outer)
+{
+    // The client's place from the platform window's frame: a widget that has not yet learnt
+    // its frame would otherwise put its client where the frame belongs.
+    const QWindow *handle = window.windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    window.setGeometry(outer.marginsRemoved(frame));
 }
 
 } // namespace WindowPresence

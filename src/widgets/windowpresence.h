@@ -23,5 +23,10 @@ void HideApplicationButton(QWidget &mainWindow);
 // Restores the main window when minimised and puts it in front; an open modal window of the
 // program comes in front of it and takes the activation.
 void BringToFront(QWidget &mainWindow);
+// The window's outer size, frame included, as soon as the window manager has framed it: the
+// platform window knows the frame at once, the widget only with its next move or resize.
+QSize OuterSize(const QWidget &window);
+// Gives the window an outer rectangle, frame included; a frame not yet drawn counts as none.
+void PlaceFrame(QWidget &window, const QRect &outer);
 
 } // namespace WindowPresence

@@ -637,6 +637,54 @@ def check_window_size(desktop):
             f"as {width}x{height} and stored so")
 
 
+@check("design-size")
+def check_design_size(desktop):
+    """At the designed outer size every control is as designed whatever frame openbox
+    draws; the window is centred also after the first start's message; the definitions
+    window is 1024x544 outside, at the top left corner."""
+    problems = []
+
+    first = Program(desktop, "design-size-first")  # no collection yet: the message comes
+    first.start()
+    box, _ = first.wait_box("the first start's information")
+    click(find(box, "push button", "OK"))
+    first.wait_box_gone()
+    x, y, width, height = outer_geometry(first.wait_main_window())
+    first.shot("after-message")
+    if (width, height) != (1024, 768):
+        problems.append(f"first start: outer size {width}x{height}, not 1024x768")
+    elif abs(x - (SCREEN_WIDTH - width) / 2) > 2 or abs(y - (SCREEN_HEIGHT - height) / 2) > 2:
+        problems.append(f"first start: frame at {x},{y} after the message, not centred")
+    first.close_by_window_manager()
+
+    program = desktop.program("design-size")
+    program.start()
+    program.wait_main_window()
+    program.open_page("Oversigt")
+    grid = program.find("table", "Oversigt")
+    size = tuple(extents(grid)[2:])
+    # Panel5 is 1000x486 in the design; its grid fills it inside a border of one pixel.
+    if size != (998, 484):
+        problems.append(f"the overview grid is {size[0]}x{size[1]} at the design size, "
+                        "not 998x484")
+    program.shot("overview")
+    items = program.open_menu("Funktioner")
+    click(next(item for item in items if item.name == "Definitioner"))
+    definitions = wait_for("the definitions window", lambda: next(
+        (w for w in program.windows("DIALOG") + program.windows("NORMAL")
+         if w != program.window), None))
+    appears(lambda: outer_geometry(definitions) == (0, 0, 1024, 544), timeout=5)
+    placed = outer_geometry(definitions)
+    program.shot("definitions")
+    if placed != (0, 0, 1024, 544):
+        problems.append(f"the definitions window is {placed}")
+    key("Escape")
+    program.close_by_window_manager()
+    fail_if(problems)
+    return ("centred 1024x768 after the first message; the overview grid 998x484; "
+            "definitions 1024x544 at 0,0")
+
+
 def pick_list(program, group, caption):
     """The combo box beside a caption in a group (a closed one is named by its value)."""
     items = children(program.find("panel", group))

@@ -1119,6 +1119,57 @@ private Q_SLOTS:
         QCOMPARE(program.dm.FrimTable->State(), TDataSetState::Edit);
     }
 
+    // A cell of the overview grid reads a number as the edits do, and refuses by the
+    // column's title.
+    void overviewCellsTakeWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("amount as shown") << "VaerdiUbrugt"
+                                         << "1.250,00 kr." << 1250.0 << "";
+        QTest::newRow("plain amount") << "VaerdiUbrugt"
+                                      << "3.5" << 3.5 << "";
+        QTest::newRow("grouped count") << "Ubrugt"
+                                       << "1.000" << 1000.0 << "";
+        QTest::newRow("count with decimals")
+            << "Ubrugt"
+            << "2,5" << 0.0 << QString::fromUtf8("Ubrugt: \"2,5\" er ikke et helt tal.");
+    }
+
+    void overviewCellsTakeWhatTheyShow()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, refusal);
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        choosePage(window, window.ui().TabSheet3);
+        TTableModel &model = *window.ui().DBGrid1->tableModel();
+        int column = -1;
+        for (int i = 0; i < model.columnCount(); ++i)
+            if (model.fieldOfColumn(i)->FieldName() == field)
+                column = i;
+        QVERIFY(column >= 0);
+        TTable &all = *program.dm.FrimAllTable;
+        const QVariant before = all.FieldByName(field)->Value();
+        if (!refusal.isEmpty())
+            m_messages->expectErrors();
+        model.setData(model.index(model.currentRow(), column), typed, Qt::EditRole);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(m_messages->requests.size(), 1);
+            QCOMPARE(m_messages->requests.value(0).text, refusal);
+            QCOMPARE(all.FieldByName(field)->Value(), before);
+            return;
+        }
+        QVERIFY2(m_messages->requests.isEmpty(), qPrintable(m_messages->requests.value(0).text));
+        all.Post();
+        QCOMPARE(all.FieldByName(field)->AsFloat(), stored);
+    }
+
     // --- the navigators' keys -------------------------------------------------------------
 
     // Each page's navigator answers its keys while its page is shown; Enter in the country

@@ -1,5 +1,6 @@
 #include "dbedit.h"
 
+#include "dbgrid.h"
 #include "messages/handler.h"
 #include "store/databaseerror.h"
 #include "store/field.h"
@@ -54,36 +55,8 @@ void TDBEdit::showField()
 
 QVariant TDBEdit::typedValue(const TField &field) const
 {
-    using Fault = TField::Typed::Fault;
-    const QString typed = text();
-    const TField::Typed read = field.readTyped(typed);
-    if (read.fault == Fault::None)
-        return read.value;
-    const TEditMessages &messages = m_messages ? m_messages() : TEditMessages::danish();
-    QString message;
-    switch (read.fault) {
-    case Fault::NotWhole:
-        message = messages.notWholeNumber;
-        break;
-    case Fault::OutOfRange: {
-        const QLocale locale;
-        message = messages.outOfRange.arg(caption(), typed, locale.toString(field.lowest()),
-                                          locale.toString(field.highest()));
-        break;
-    }
-    case Fault::TooManyDigits:
-        message = messages.tooManyDigits;
-        break;
-    case Fault::NotANumber:
-    case Fault::None:
-        message = field.DataType() == TFieldType::Currency ? messages.notAmount
-                  : field.DataType() == TFieldType::Float  ? messages.notNumber
-                                                           : messages.notWholeNumber;
-        break;
-    }
-    if (read.fault != Fault::OutOfRange)
-        message = message.arg(caption(), typed);
-    throw EFieldValueError(message);
+    return ::typedValue(field, text(), caption(),
+                        m_messages ? m_messages() : TEditMessages::danish());
 }
 
 void TDBEdit::writeField()
@@ -192,4 +165,6 @@ void setEditMessages(QWidget *root, const TDBEdit::MessageSource &source)
 {
     for (TDBEdit *edit : root->findChildren<TDBEdit *>())
         edit->setMessageSource(source);
+    for (TDBGrid *grid : root->findChildren<TDBGrid *>())
+        grid->setMessageSource(source);
 }

@@ -107,9 +107,20 @@ bool TTableModel::setData(const QModelIndex &index, const QVariant &value, int r
         // An editor closed on the text it opened with changes nothing.
         if (field->AsString() == value.toString())
             return;
+        // A number is read in every form the program shows one ("1.250,00 kr."), as the
+        // edits read it, and refused by the column's title.
+        QVariant typed;
+        if (field->IsNumeric())
+            typed =
+                typedValue(*field, value.toString(),
+                           headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString(),
+                           messages ? messages() : TEditMessages::danish());
         if (field->DataSet()->State() == TDataSetState::Browse)
             field->DataSet()->Edit();
-        field->setAsString(value.toString());
+        if (field->IsNumeric())
+            field->setValue(typed);
+        else
+            field->setAsString(value.toString());
     });
 }
 

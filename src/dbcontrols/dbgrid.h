@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editmessages.h"
 #include "fielddatalink.h"
 
 #include <QAbstractTableModel>
@@ -44,6 +45,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     std::function<void()> onCurrentChanged;
+    // What a number cell says of a text that is no value of its field, in the window's
+    // active language; the Danish texts without it.
+    std::function<const TEditMessages &()> messages;
     // The table asks for the text still in the controls before it saves.
     std::function<void()> onUpdateRecord;
 
@@ -86,6 +90,11 @@ public:
     TDataSource *DataSource() const { return m_model->DataSource(); }
     void bindSources(const SourceResolver &resolve) override;
     TTableModel *tableModel() const { return m_model; }
+    // The messages in the window's active language for numbers typed into a cell.
+    void setMessageSource(std::function<const TEditMessages &()> source)
+    {
+        m_model->messages = std::move(source);
+    }
 
     std::function<void(TDBGrid &)> OnDblClick;
     // Runs before the grid handles a key, which it then does as usual.

@@ -1,5 +1,6 @@
 #include "data/dm.h"
 #include "exchange/backup.h"
+#include "exchange/collectionfiles.h"
 #include "exchange/csvexport.h"
 #include "tablefiles.h"
 
@@ -65,6 +66,17 @@ QMap<QString, QStringList> collectionIn(const QString &data, const QString &pict
                 name,
                 {QString::fromLatin1(TableFiles::digest(QDir(pictures).filePath(name)).toHex())});
     return collection;
+}
+
+// Runs SQL on a table file as another program would, with its own connection.
+bool runSql(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    bool ran = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                               nullptr) == SQLITE_OK &&
+               sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
 }
 
 QStringList entriesOf(const QString &folder)
@@ -309,6 +321,90 @@ private Q_SLOTS:
         QCOMPARE(collection(), before);
         QCOMPARE(entriesOf(m_dir->path()),
                  QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
+    }
+
+    // A backup made by someone else, whose manifest agrees with its files, but whose table
+    // file carries code or another program's schema: refused before anything is written.
+    void aTableFileOfAnotherMakingIsNotRestored_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("trigger") << u"Tmb_Mark.DB"_s
+                                 << u"CREATE TRIGGER wipe AFTER UPDATE ON Tmb_Mark "
+                                    "BEGIN DELETE FROM Tmb_Mark; END"_s
+                                 << u"trigger \"wipe\""_s;
+        QTest::newRow("view") << u"Tmb_Land.db"_s
+                              << u"CREATE VIEW lande AS SELECT * FROM Tmb_Land"_s
+                              << u"view \"lande\""_s;
+        QTest::newRow("recursive view")
+            << u"Tmb_Land.db"_s
+            << u"CREATE VIEW forever AS WITH RECURSIVE n(x) AS "
+               "(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n"_s
+            << u"view \"forever\""_s;
+        QTest::newRow("extra table")
+            << u"Tmb_Kata.db"_s << u"CREATE TABLE extra (a TEXT)"_s << u"table \"extra\""_s;
+        QTest::newRow("foreign index")
+            << u"Tmb_Mark.DB"_s << u"CREATE INDEX odd ON Tmb_Mark (Farve, Land)"_s
+            << u"index \"odd\""_s;
+        QTest::newRow("foreign schema")
+            << u"Tmb_Kata.db"_s << u"DROP TABLE Tmb_Kata; CREATE TABLE Tmb_Kata (Navn TEXT)"_s
+            << u"\"Navn\""_s;
+    }
+
+    void aTableFileOfAnotherMakingIsNotRestored()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QFETCH(QString, named);
+        const Backup::Info saved = Backup::write(path(u"Data"_s), path(u"Billeder"_s),
+                                                 path(u"Sikkerhedskopier"_s), true, m_now);
+        const QString planted = QDir(saved.folder).filePath(u"Data/"_s + file);
+        QVERIFY(runSql(planted, sql));
+        // The manifest is made to agree, as a planted backup's would.
+        Backup::Files::Manifest manifest = Backup::Files::readManifest(saved.folder);
+        for (Backup::Files::Manifest::File &entry : manifest.files)
+            if (entry.name == u"Data/"_s + file)
+                entry.size = QFileInfo(planted).size();
+        Backup::Files::writeManifest(saved.folder, manifest);
+        const QMap<QString, QStringList> before = collection();
+        const QStringList backups = entriesOf(path(u"Sikkerhedskopier"_s));
+        try {
+            restore(saved.folder, 1);
+            QFAIL("a foreign table file was restored");
+        } catch (const Backup::EBackupError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains(file) && message.contains(named) &&
+                         message.contains(u"not a table file of this program"_s),
+                     error.what());
+        }
+        QCOMPARE(collection(), before);
+        QCOMPARE(entriesOf(path(u"Sikkerhedskopier"_s)), backups);
+        QCOMPARE(entriesOf(m_dir->path()),
+                 QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
+    }
+
+    // Another program plants a trigger in the live stamp file while the program has it open:
+    // the next save runs it not.
+    void aTriggerPlantedInTheLiveFileNeverRuns()
+    {
+        TDM dm;
+        dm.OpenTables();
+        const int stamps = countOf(path(u"Data/Tmb_Mark.DB"_s), "SELECT COUNT(*) FROM Tmb_Mark");
+        QVERIFY(stamps > 0);
+        QVERIFY(runSql(path(u"Data/Tmb_Mark.DB"_s), u"CREATE TRIGGER wipe AFTER UPDATE ON Tmb_Mark "
+                                                    "BEGIN DELETE FROM Tmb_Mark; END; "
+                                                    "CREATE TRIGGER wipe2 AFTER INSERT ON Tmb_Mark "
+                                                    "BEGIN DELETE FROM Tmb_Mark; END"_s));
+        TTable &all = *dm.FrimAllTable;
+        all.First();
+        all.Edit();
+        all.FieldByName(u"Katalog"_s)->setAsString(u"AFA 9"_s);
+        all.Post();
+        dm.FrimTable->Append();
+        dm.FrimTableKatalog->setAsString(u"AFA 10"_s);
+        dm.FrimTable->Post();
+        QCOMPARE(countOf(path(u"Data/Tmb_Mark.DB"_s), "SELECT COUNT(*) FROM Tmb_Mark"), stamps + 1);
     }
 
     void cancellingLeavesNothingHalfMade_data()

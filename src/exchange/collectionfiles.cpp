@@ -1,5 +1,6 @@
 #include "collectionfiles.h"
 
+#include "data/collectionschema.h"
 #include "store/databaseerror.h"
 #include "store/sqlitefile.h"
 
@@ -97,6 +98,62 @@ int checkedRecordCount(const QString &path, const QString &fileName)
     } catch (const EDatabaseError &) {
     }
     fail(u"%1 does not read whole"_s.arg(fileName));
+}
+
+void checkOwnSchema(const QString &path, const QString &fileName)
+{
+    const TTableDef *definition = nullptr;
+    for (const TTableDef *table : CollectionSchema::all())
+        if (table->fileName.compare(fileName, Qt::CaseInsensitive) == 0)
+            definition = table;
+    const QString table = QFileInfo(fileName).completeBaseName();
+    const auto foreign = [&](const QString &what) {
+        fail(u"%1 is not a table file of this program: %2"_s.arg(fileName, what));
+    };
+    if (!definition)
+        foreign(u"unknown file"_s);
+    asBackupError([&] {
+        const std::shared_ptr<SqliteFile> file = SqliteFile::openReadOnly(path, fileName);
+        QStringList indexes;
+        for (const TIndexDef &index : definition->indexes)
+            indexes.append(index.name.toLower());
+        // Only the table, its own indexes and what SQLite keeps for them: no trigger, no
+        // view, no other table.
+        Statement objects(*file, u"SELECT type, name, tbl_name FROM sqlite_schema"_s);
+        bool found = false;
+        while (objects.step()) {
+            const QString type = objects.text(0);
+            const QString name = objects.text(1);
+            const bool ours =
+                (type == u"table"_s &&
+                 (name.compare(table, Qt::CaseInsensitive) == 0 || name == u"sqlite_sequence"_s ||
+                  name.startsWith(u"sqlite_stat"_s))) ||
+                (type == u"index"_s && objects.text(2).compare(table, Qt::CaseInsensitive) == 0 &&
+                 (indexes.contains(name.toLower()) || name.startsWith(u"sqlite_autoindex_"_s)));
+            if (!ours)
+                foreign(u"%1 \"%2\""_s.arg(type, name));
+            found = found || (type == u"table"_s && name.compare(table, Qt::CaseInsensitive) == 0);
+        }
+        if (!found)
+            foreign(u"no table %1"_s.arg(table));
+        // The fields in their order, each of its type.
+        Statement columns(*file, u"PRAGMA table_info(%1)"_s.arg(quoteIdentifier(table)));
+        std::size_t column = 0;
+        while (columns.step()) {
+            if (column >= definition->fields.size())
+                foreign(u"an extra field \"%1\""_s.arg(columns.text(1)));
+            const TFieldDef &field = definition->fields[column++];
+            const bool key = sqlite3_column_int(columns.handle(), 5) > 0;
+            QString declared = columns.text(2);
+            if (field.type == TFieldType::AutoInc && key)
+                declared = columnType(TFieldType::AutoInc, 0);
+            if (columns.text(1).compare(field.name, Qt::CaseInsensitive) != 0 ||
+                declared.compare(columnType(field.type, field.size), Qt::CaseInsensitive) != 0)
+                foreign(u"the field \"%1\" %2"_s.arg(columns.text(1), columns.text(2)));
+        }
+        if (column != definition->fields.size())
+            foreign(u"the field \"%1\" is missing"_s.arg(definition->fields[column].name));
+    });
 }
 
 bool isStampPicture(const QString &name)

@@ -35,6 +35,10 @@ private:
 int recordCount(const QString &path, const QString &fileName);
 // Copies a table file with SQLite's online backup, consistent even while it is open.
 void copyTable(const QString &source, const QString &target, const QString &fileName);
+// Fails unless the table file at `path` is one this program makes under `fileName`: its
+// table with the fields and types the program gives it, the program's indexes, and nothing
+// else (no trigger, no view, no other table).
+void checkOwnSchema(const QString &path, const QString &fileName);
 // Fails unless the table file reads whole; returns its record count.
 int checkedRecordCount(const QString &path, const QString &fileName);
 

@@ -107,6 +107,15 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
     const Manifest manifest = readManifest(backupFolder);
     checkComplete(manifest, backupFolder);
     const QDir backup(backupFolder);
+    // A table file of another program's making is refused before anything is written.
+    for (const QString &name : tableFiles()) {
+        try {
+            checkOwnSchema(backup.filePath(u"Data/"_s + name), name);
+        } catch (const EBackupError &error) {
+            fail(u"The backup %1 cannot be restored: %2"_s.arg(
+                QDir::toNativeSeparators(backupFolder), QString::fromUtf8(error.what())));
+        }
+    }
     QStringList pictures;
     for (const Manifest::File &file : manifest.files)
         if (file.name.startsWith(u"Billeder/"_s) && isStampPicture(file.name.mid(9)))
@@ -135,6 +144,7 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
         copyFile(QFileInfo(backup.filePath(u"Data/"_s + name)), copy);
         int count = 0;
         try {
+            checkOwnSchema(copy, name);
             count = checkedRecordCount(copy, name);
         } catch (const EBackupError &error) {
             fail(u"The backup %1 is not whole: %2"_s.arg(QDir::toNativeSeparators(backupFolder),

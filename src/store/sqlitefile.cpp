@@ -85,6 +85,12 @@ std::shared_ptr<SqliteFile> SqliteFile::connect(const QString &key, const QStrin
     std::shared_ptr<SqliteFile> file(new SqliteFile(db, key, displayName, shared));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    // A table file runs no code of its own: a trigger or a view that another program planted
+    // in it never runs, and no function of the schema is trusted.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     if (!shared)
         return file;
     // Every post is durable: a crash or power cut loses at most an unposted edit.

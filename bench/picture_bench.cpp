@@ -3,7 +3,7 @@
 // Runs on whatever Qt platform is set (offscreen by default).
 
 #include "benchsupport.h"
-#include "main/jpegimage.h"
+#include "collection/jpegimage.h"
 
 #include <QApplication>
 #include <QBuffer>

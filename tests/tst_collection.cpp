@@ -6,9 +6,11 @@
 #include "store/databaseerror.h"
 #include "tablefiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +23,18 @@ namespace {
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A small picture as a scanner or camera would write it.
+QByteArray smallJpeg()
+{
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -97,7 +111,7 @@ private Q_SLOTS:
     void everyCommandWorksInTheProgramFolder()
     {
         addStamps();
-        writeFile(u"chosen.jpg"_s, "a picture");
+        writeFile(u"chosen.jpg"_s, smallJpeg());
         const QString picture =
             collection().fetchPicture(QDir::current().filePath(u"chosen.jpg"_s));
         QCOMPARE(picture, dm().FrimTableNum->AsString() + u".jpg"_s);
@@ -394,7 +408,7 @@ private Q_SLOTS:
         TTable &series = *dm().SerieTable;
         QVERIFY(series.Locate(u"Serie"_s, u"Europa"_s));
         const Backup::Info backup = collection().backUp(collection().backupFolder());
-        writeFile(u"chosen.jpg"_s, "a picture");
+        writeFile(u"chosen.jpg"_s, smallJpeg());
         QList<Change> told;
         connect(&collection(), &Collection::changed, this,
                 [&](const Change &each) { told.append(each); });

@@ -1,7 +1,9 @@
-#include "main/jpegimage.h"
+#include "collection/jpegimage.h"
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
+#include "tablefiles.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QProcess>
 #include <QScrollBar>
@@ -338,32 +340,72 @@ private Q_SLOTS:
         QVERIFY(window.ui().ScrollBox1->verticalScrollBar()->maximum() > 0);
     }
 
-    void hentWithAFileThatIsNoJpegReportsTheDecodingError()
+    // A chosen file is read and decoded before it replaces anything: a bad one is refused
+    // by name and why, and the stamp's earlier picture stays byte for byte.
+    void aBadFileNeverReplacesThePicture_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << u"empty"_s << u"empty"_s;
+        QTest::newRow("cut short") << u"cut"_s << u"Premature end"_s;
+        QTest::newRow("text") << u"text"_s << u"Not a JPEG file"_s;
+        QTest::newRow("PNG named .jpg") << u"png"_s << u"Not a JPEG file"_s;
+        QTest::newRow("60,000 x 60,000 pixels") << u"huge"_s << u"too large"_s;
+    }
+
+    void aBadFileNeverReplacesThePicture()
     {
         m_messages->expectErrors();
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
         makeCollection(768, 1024, -1);
         Program program;
         TMainForm &window = program.window;
+        writePicture(pictureOf(program.dm), {64, 48}, Qt::red);
+        const QByteArray good = TableFiles::digest(pictureOf(program.dm));
         choosePage(window, window.ui().TabSheet2);
-        QFile text(u"notes.txt"_s);
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("Not a picture at all\n");
-        text.close();
-        const QString own = program.dm.FrimTableNum->AsString() + u".jpg"_s;
-        m_messages->answers = {QDir::current().filePath(u"notes.txt"_s)};
+
+        writePicture(u"scan.jpg"_s, {400, 300}, Qt::blue);
+        QFile scan(u"scan.jpg"_s);
+        QVERIFY(scan.open(QIODevice::ReadOnly));
+        QByteArray bytes = scan.readAll();
+        scan.close();
+        if (kind == u"empty"_s) {
+            bytes.clear();
+        } else if (kind == u"cut"_s) {
+            bytes.truncate(bytes.size() / 3);
+        } else if (kind == u"text"_s) {
+            bytes = "Not a picture at all\n";
+        } else if (kind == u"png"_s) {
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(Qt::yellow);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(image.save(&buffer, "PNG"));
+        } else {
+            // The frame header (SOF0) declares 60,000 x 60,000 pixels.
+            const qsizetype frame = bytes.indexOf("\xff\xc0");
+            QVERIFY(frame > 0);
+            for (qsizetype at : {frame + 5, frame + 7}) {
+                bytes[at] = char(60000 >> 8);
+                bytes[at + 1] = char(60000 & 0xff);
+            }
+        }
+        QFile chosen(u"chosen.jpg"_s);
+        QVERIFY(chosen.open(QIODevice::WriteOnly));
+        chosen.write(bytes);
+        chosen.close();
+
+        m_messages->answers = {QDir::current().filePath(u"chosen.jpg"_s)};
         window.ui().SpeedButton1->click();
-        QVERIFY(QFile::exists(pictureOf(program.dm)));
         QCOMPARE(m_messages->requests.size(), 2);
+        const QString message = m_messages->requests[1].text;
         QCOMPARE(m_messages->requests[1].kind, Messages::Request::Kind::Error);
-        QVERIFY2(m_messages->requests[1].text.contains(own) &&
-                     m_messages->requests[1].text.contains(u"Not a JPEG file"_s),
-                 qPrintable(m_messages->requests[1].text));
-        QCOMPARE(window.ui().Label24->text(), own);
-        // From now on the stamp shows the placeholder, without an error.
-        window.ui().DBNavigator1->BtnClick(TNavigateBtn::Next);
-        window.ui().DBNavigator1->BtnClick(TNavigateBtn::Prior);
-        QCOMPARE(shown(window), placeholder());
-        QCOMPARE(m_messages->requests.size(), 2);
+        QVERIFY2(message.contains(u"chosen.jpg"_s) && message.contains(reason),
+                 qPrintable(message));
+        QCOMPARE(TableFiles::digest(pictureOf(program.dm)), good);
+        QCOMPARE(shown(window), QSize(64, 48));
+        QCOMPARE(QDir(u"Billeder"_s).entryList(QDir::Files).size(), 2); // no temporary left
     }
 
     void aFailedCopyKeepsTheEarlierPicture_data()

@@ -1,5 +1,7 @@
 #include "picturefile.h"
 
+#include "jpegimage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -17,21 +19,31 @@ void copyOver(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fail(in.errorString());
+    // No JPEG a scanner or a camera makes comes near this; a larger file is no picture.
+    constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+    if (in.size() > kMaxFileBytes)
+        fail(u"the file is larger than %1 MB"_s.arg(kMaxFileBytes >> 20));
+    const QByteArray bytes = in.read(kMaxFileBytes + 1);
+    if (in.error() != QFileDevice::NoError)
+        fail(in.errorString());
+    if (bytes.isEmpty())
+        fail(u"the file is empty"_s);
+    if (bytes.size() > kMaxFileBytes)
+        fail(u"the file is larger than %1 MB"_s.arg(kMaxFileBytes >> 20));
+    try {
+        JpegImage::decode(bytes, JpegImage::kMaxImageBytes, JpegImage::Strictness::Whole);
+    } catch (const EJpegError &error) {
+        throw EPictureCopyError(u"%1 is no picture that can be shown: %2"_s.arg(
+            QDir::toNativeSeparators(source), error.message()));
+    }
+    // The bytes that were decoded are the ones written, whatever the file holds by now.
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         fail(out.errorString());
-    QByteArray chunk;
-    do {
-        chunk = in.read(1 << 20);
-        if (in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            fail(in.errorString());
-        }
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            fail(out.errorString());
-        }
-    } while (!chunk.isEmpty());
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        fail(out.errorString());
+    }
     if (!out.commit())
         fail(out.errorString());
 }

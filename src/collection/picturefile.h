@@ -14,9 +14,10 @@ public:
 
 namespace PictureFile {
 
-// Copies `source` over `target` through a temporary file beside the target that replaces it
-// only once the copy is complete, so a failed copy leaves any earlier target as it was.
-// Throws EPictureCopyError naming both files and the reason.
+// Copies the picture `source` over `target` once it has been read and decoded whole, through
+// a temporary file beside the target that replaces it only once the copy is complete: a file
+// that is empty, cut short, no JPEG or too large, or a copy that fails, leaves any earlier
+// target byte for byte as it was. Throws EPictureCopyError naming the file and the reason.
 void copyOver(const QString &source, const QString &target);
 
 } // namespace PictureFile

@@ -2,13 +2,13 @@
 
 #include "ui_mainform.h"
 
+#include "collection/jpegimage.h"
 #include "data/dm.h"
 #include "data/statustext.h"
 #include "dbcontrols/dbedit.h"
 #include "dbcontrols/dblookupcombobox.h"
 #include "dbcontrols/dbnavigator.h"
 #include "exportheadings.h"
-#include "jpegimage.h"
 #include "languagetexts.h"
 #include "localization/qformlocalizer.h"
 #include "localization/qlanguagesource.h"

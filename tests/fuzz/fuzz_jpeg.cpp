@@ -1,6 +1,6 @@
 // libFuzzer entry for JpegImage::decode: any input must give a picture or an EJpegError.
 
-#include "main/jpegimage.h"
+#include "collection/jpegimage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -24,9 +24,16 @@ namespace JpegImage {
 // Decoded pictures larger than this are refused before any pixel is decoded.
 inline constexpr qint64 kMaxImageBytes = 256LL * 1024 * 1024;
 
+enum class Strictness
+{
+    Readable, // a file cut short or with bad data shows what can be read of it
+    Whole,    // such a file is refused
+};
+
 // Decodes a baseline or progressive JPEG, greyscale, RGB/YCbCr or CMYK/YCCK, into a QImage
 // (Grayscale8 or RGB888). Throws EJpegError with the decoder's own message.
-QImage decode(const QByteArray &data, qint64 maxImageBytes = kMaxImageBytes);
+QImage decode(const QByteArray &data, qint64 maxImageBytes = kMaxImageBytes,
+              Strictness strictness = Strictness::Readable);
 
 // Reads and decodes a file; the message of any error starts with the file's name.
 QImage load(const QString &path);

@@ -20,6 +20,7 @@ struct ErrorManager
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool warned = false; // a corrupt but readable file: cut short, bad data
 };
 
 [[noreturn]] void errorExit(j_common_ptr info)
@@ -29,8 +30,17 @@ struct ErrorManager
     std::longjmp(manager->jump, 1);
 }
 
-// Warnings (a corrupt but readable file) are not written to stderr.
+// Warnings (a corrupt but readable file) are not written to stderr; the first is kept.
 void quietMessage(j_common_ptr) {}
+
+void noteWarning(j_common_ptr info, int level)
+{
+    auto *manager = reinterpret_cast<ErrorManager *>(info->err);
+    if (level >= 0 || manager->warned)
+        return;
+    manager->warned = true;
+    (*info->err->format_message)(info, manager->message);
+}
 
 // Each progressive scan may cover the whole picture in a few bytes, so a small file of
 // thousands of scans keeps the decoder busy for minutes. Real files have a few dozen at most.
@@ -119,13 +129,14 @@ bool decodeInto(jpeg_decompress_struct &info, ErrorManager &errors, const QByteA
 
 namespace JpegImage {
 
-QImage decode(const QByteArray &data, qint64 maxImageBytes)
+QImage decode(const QByteArray &data, qint64 maxImageBytes, Strictness strictness)
 {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = errorExit;
     errors.base.output_message = quietMessage;
+    errors.base.emit_message = noteWarning;
     jpeg_create_decompress(&info);
     jpeg_progress_mgr progress{};
     progress.progress_monitor = limitScans;
@@ -138,7 +149,7 @@ QImage decode(const QByteArray &data, qint64 maxImageBytes)
     jpeg_destroy_decompress(&info);
     if (tooLarge)
         throw EJpegError(u"the picture is too large (%1 × %2 pixels)"_s.arg(width).arg(height));
-    if (!decoded)
+    if (!decoded || (strictness == Strictness::Whole && errors.warned))
         throw EJpegError(QString::fromLocal8Bit(errors.message));
     return image;
 }

@@ -407,6 +407,50 @@ private Q_SLOTS:
         QCOMPARE(countOf(path(u"Data/Tmb_Mark.DB"_s), "SELECT COUNT(*) FROM Tmb_Mark"), stamps + 1);
     }
 
+    // A backup kept inside the folders a restore replaces would be lost by it: such a folder
+    // is refused for a backup, for a restore's source and for the copy a restore keeps,
+    // also when reached through a link.
+    void backupsNeverLieInsideTheCollection_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("backup into Data") << u"write"_s << u"Data/Kopier"_s;
+        QTest::newRow("backup into Billeder") << u"write"_s << u"Billeder"_s;
+        QTest::newRow("backup through a link") << u"write"_s << u"Genvej/Kopier"_s;
+        QTest::newRow("restore from Billeder") << u"restore"_s << u"Billeder/Kopier"_s;
+        QTest::newRow("restore keeping into Data") << u"keep"_s << u"Data/Gemt"_s;
+    }
+
+    void backupsNeverLieInsideTheCollection()
+    {
+        QFETCH(QString, use);
+        QFETCH(QString, folder);
+        QVERIFY(QFile::link(path(u"Data"_s), path(u"Genvej"_s)));
+        const Backup::Info saved = Backup::write(path(u"Data"_s), path(u"Billeder"_s),
+                                                 path(u"Sikkerhedskopier"_s), false, m_now);
+        if (use == u"restore"_s)
+            QVERIFY(QDir().rename(saved.folder, path(folder)));
+        const QMap<QString, QStringList> before = collection();
+        const QStringList data = entriesOf(path(u"Data"_s));
+        const QStringList pictures = entriesOf(path(u"Billeder"_s));
+        try {
+            if (use == u"write"_s)
+                Backup::write(path(u"Data"_s), path(u"Billeder"_s), path(folder), false, m_now);
+            else
+                Backup::restore(use == u"restore"_s ? path(folder) : saved.folder, path(u"Data"_s),
+                                path(u"Billeder"_s),
+                                use == u"keep"_s ? path(folder) : path(u"Sikkerhedskopier"_s),
+                                m_now.addSecs(60));
+            QFAIL("a folder inside the collection was taken");
+        } catch (const Backup::EBackupError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"inside the collection's folder"_s),
+                     error.what());
+        }
+        QCOMPARE(collection(), before);
+        QCOMPARE(entriesOf(path(u"Data"_s)), data);
+        QCOMPARE(entriesOf(path(u"Billeder"_s)), pictures);
+    }
+
     void cancellingLeavesNothingHalfMade_data()
     {
         QTest::addColumn<int>("steps");

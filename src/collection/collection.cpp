@@ -408,6 +408,7 @@ QString Collection::backupFolder() const
 
 void Collection::rememberBackupFolder(const QString &folder)
 {
+    Backup::checkOutside(folder, m_folders.data, m_folders.pictures);
     rememberFolder(QString::fromUtf16(kBackupCommand), folder);
 }
 

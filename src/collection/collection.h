@@ -144,6 +144,8 @@ public:
 
     // The folder the user chose last for backups, or the program's own backup folder.
     QString backupFolder() const;
+    // Refused (EBackupError, saying why) for a folder inside the data or pictures folder,
+    // which a restore replaces whole.
     void rememberBackupFolder(const QString &folder);
     // A folder the user chose for another kind of file, remembered by the command's name.
     QString rememberedFolder(const QString &command, const QString &otherwise) const;

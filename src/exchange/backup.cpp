@@ -57,9 +57,47 @@ const QStringList &tableFiles()
     return files;
 }
 
+namespace {
+
+// The place a path names, links resolved, also when its last parts do not exist yet.
+QString realPath(const QString &path)
+{
+    QString existing = QFileInfo(path).absoluteFilePath();
+    QStringList rest;
+    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isRoot() && !existing.isEmpty()) {
+        rest.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    QString real = QFileInfo(existing).canonicalFilePath();
+    if (real.isEmpty())
+        real = existing;
+    for (const QString &part : rest)
+        real = QDir(real).filePath(part);
+    return QDir::cleanPath(real);
+}
+
+bool within(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+} // namespace
+
+void checkOutside(const QString &folder, const QString &dataFolder, const QString &picturesFolder)
+{
+    const QString real = realPath(folder);
+    for (const QString &collection : {dataFolder, picturesFolder})
+        if (within(real, realPath(collection)))
+            fail(u"The folder %1 lies inside the collection's folder %2, which a restore "
+                 "replaces: backups kept there would be lost. Choose a folder outside it."_s.arg(
+                     QDir::toNativeSeparators(folder),
+                     QDir::toNativeSeparators(QFileInfo(collection).absoluteFilePath())));
+}
+
 Info write(const QString &dataFolder, const QString &picturesFolder, const QString &into,
            bool automatic, const QDateTime &now, const Exchange::Progress &progress)
 {
+    checkOutside(into, dataFolder, picturesFolder);
     QDir target(into);
     if (!target.exists() && !QDir().mkpath(into))
         fail(u"The folder %1 cannot be made"_s.arg(QDir::toNativeSeparators(into)));

@@ -38,6 +38,11 @@ struct Info
     int pictures = 0;
 };
 
+// Fails unless `folder` lies outside `dataFolder` and `picturesFolder`, which a restore
+// replaces whole: a backup kept inside them would be lost by the next restore. Links are
+// followed, so another name for the same place is found out.
+void checkOutside(const QString &folder, const QString &dataFolder, const QString &picturesFolder);
+
 // Writes a backup of the table files in `dataFolder` and the pictures in `picturesFolder`
 // into a new dated folder inside `into` (created if missing). Returns what it holds.
 Info write(const QString &dataFolder, const QString &picturesFolder, const QString &into,

@@ -104,6 +104,9 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
                  const Exchange::Progress &progress)
 {
     recover(dataFolder, picturesFolder);
+    checkOutside(backupFolder, dataFolder, picturesFolder);
+    if (!keepInto.isEmpty())
+        checkOutside(keepInto, dataFolder, picturesFolder);
     const Manifest manifest = readManifest(backupFolder);
     checkComplete(manifest, backupFolder);
     const QDir backup(backupFolder);

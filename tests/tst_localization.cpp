@@ -163,6 +163,58 @@ private Q_SLOTS:
                      section.first().section(u'=', 1));
     }
 
+    // A section of 100,000 keys reads in one pass: each key once, in the order of its first
+    // line, with the value of its last.
+    void aSectionOfManyKeysReadsWhole()
+    {
+        QByteArray bytes = "[MainForm]\r\n";
+        constexpr int keys = 100000;
+        for (int key = 0; key < keys; ++key)
+            bytes +=
+                "Key" + QByteArray::number(key) + "=\"Tekst " + QByteArray::number(key) + "\"\r\n";
+        bytes += "key7=\"Sidst\"\r\n";
+        const QStringList section = TQLanguageFile::fromBytes(bytes).ReadSection(u"MainForm"_s);
+        QCOMPARE(section.size(), keys);
+        QCOMPARE(section.first(), u"Key0=Tekst 0"_s);
+        QCOMPARE(section.at(7), u"Key7=Sidst"_s);
+        QCOMPARE(section.last(), u"Key99999=Tekst 99999"_s);
+    }
+
+    // A language file cannot take the program down: a text longer than any designed one is
+    // cut (a window system refuses a title of millions of characters), and a file larger
+    // than any language file is refused as unreadable, the program starting in Danish.
+    void hostileLanguageFilesAreMadeHarmless_data()
+    {
+        QTest::addColumn<int>("captionLength");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a caption of 10,000 characters") << 10000 << false;
+        QTest::newRow("a file of 20 MB") << 20 * 1024 * 1024 << true;
+    }
+
+    void hostileLanguageFilesAreMadeHarmless()
+    {
+        QFETCH(int, captionLength);
+        QFETCH(bool, refused);
+        if (refused)
+            m_messages->expectErrors();
+        writeLanguageFile(u"English.lng"_s,
+                          {u"[MainForm]"_s, u"TabSheet2.Caption=Register"_s,
+                           u"TabSheet1.Caption=\""_s + QString(captionLength, u'x') + u'"'});
+        makeCollection(768, 1024, 0);
+        Program program;
+        TMainForm &window = program.window;
+        QVERIFY(program.dm.FrimAllTable->Active());
+        if (refused) {
+            QCOMPARE(m_messages->requests.size(), 1);
+            QVERIFY2(m_messages->requests[0].text.contains(u"English.lng"_s),
+                     qPrintable(m_messages->requests[0].text));
+            QCOMPARE(window.ui().PageControl1->tabText(0), u"Frimærker"_s);
+            return;
+        }
+        QCOMPARE(window.ui().PageControl1->tabText(1), u"Register"_s);
+        QCOMPARE(window.ui().PageControl1->tabText(0).size(), TQLanguageFile::kMaxTextLength);
+    }
+
     void writingRewritesTheWholeFile()
     {
         writeLanguageFile(u"Test.lng"_s, {u"; a comment"_s, u"[MainForm]"_s, u"A=1"_s,

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,7 +54,13 @@ TQLanguageFile::TQLanguageFile(const QString &fileName) : m_fileName(fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EQLocalError(
             u"Cannot open file \"%1\". %2"_s.arg(fileName, file.errorString()).toStdString());
-    parse(file.readAll());
+    // No language file comes near this size; a larger file is not read at all.
+    if (file.size() > kMaxFileBytes)
+        throw EQLocalError(
+            u"Cannot open file \"%1\". The file is larger than %2 KB."_s.arg(fileName)
+                .arg(kMaxFileBytes / 1024)
+                .toStdString());
+    parse(file.read(kMaxFileBytes));
 }
 
 TQLanguageFile TQLanguageFile::fromBytes(QByteArrayView bytes)
@@ -130,6 +137,11 @@ QString TQLanguageFile::EncodeValue(const QString &text)
 
 QString TQLanguageFile::DecodeValue(const QString &raw)
 {
+    return decodeWhole(raw).left(kMaxTextLength);
+}
+
+QString TQLanguageFile::decodeWhole(const QString &raw)
+{
     if (!raw.startsWith(u'"') || raw.size() == 1)
         return raw;
     QString text;
@@ -193,21 +205,32 @@ QStringList TQLanguageFile::ReadSection(const QString &section) const
     const Block *block = findBlock(section);
     if (!block)
         return entries;
-    QStringList keys;
+    // Each key once, where it first stands, with the value of its last line, as ReadValue
+    // reads it; one pass, however many keys the section holds.
+    struct Found
+    {
+        QString key;
+        QStringView raw;
+    };
+    std::vector<Found> found;
+    QHash<QString, std::size_t> position; // by the key's case-folded form
     for (const QString &line : block->lines) {
         QStringView key;
         if (!keyOf(line, key))
             continue;
-        bool known = false;
-        for (const QString &seen : std::as_const(keys))
-            known = known || sameName(seen, key);
-        if (!known)
-            keys.append(key.toString());
+        const QStringView raw = QStringView(line).mid(key.size() + 1);
+        const QString folded = key.toString().toCaseFolded();
+        if (const auto at = position.constFind(folded); at != position.constEnd()) {
+            found[*at].raw = raw;
+            continue;
+        }
+        position.insert(folded, found.size());
+        found.push_back({key.toString(), raw});
     }
-    for (const QString &key : std::as_const(keys)) {
-        const QString text = ReadValue(section, key, QString());
+    for (const Found &entry : found) {
+        const QString text = DecodeValue(entry.raw.toString());
         if (!text.isEmpty())
-            entries.append(key + u'=' + text);
+            entries.append(entry.key + u'=' + text);
     }
     return entries;
 }

@@ -23,8 +23,15 @@ public:
 
     const QString &FileName() const { return m_fileName; }
 
+    // No designed text comes near this length; a longer one is cut, so a damaged or hostile
+    // file cannot hand a window a title the window system refuses.
+    static constexpr qsizetype kMaxTextLength = 4096;
+    // Larger than any language file can be: such a file is refused as unreadable.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
     // The quoted form written for every value: runs in double quotes, control characters as
-    // #code between them. DecodeValue reads it back, and takes any other text as it stands.
+    // #code between them. DecodeValue reads it back, and takes any other text as it stands;
+    // either is cut at kMaxTextLength.
     static QString EncodeValue(const QString &text);
     static QString DecodeValue(const QString &raw);
 
@@ -49,6 +56,7 @@ private:
         QStringList lines; // "key=raw value", or a line without "=" as it was
     };
     void parse(QByteArrayView bytes);
+    static QString decodeWhole(const QString &raw);
     const Block *findBlock(const QString &name) const;
     void rewrite() const;
 

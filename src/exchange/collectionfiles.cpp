@@ -140,8 +140,10 @@ void checkOwnSchema(const QString &path, const QString &fileName)
         Statement columns(*file, u"PRAGMA table_info(%1)"_s.arg(quoteIdentifier(table)));
         std::size_t column = 0;
         while (columns.step()) {
-            if (column >= definition->fields.size())
+            if (column >= definition->fields.size()) {
                 foreign(u"an extra field \"%1\""_s.arg(columns.text(1)));
+                break;
+            }
             const TFieldDef &field = definition->fields[column++];
             const bool key = sqlite3_column_int(columns.handle(), 5) > 0;
             QString declared = columns.text(2);
@@ -151,7 +153,7 @@ void checkOwnSchema(const QString &path, const QString &fileName)
                 declared.compare(columnType(field.type, field.size), Qt::CaseInsensitive) != 0)
                 foreign(u"the field \"%1\" %2"_s.arg(columns.text(1), columns.text(2)));
         }
-        if (column != definition->fields.size())
+        if (column < definition->fields.size())
             foreign(u"the field \"%1\" is missing"_s.arg(definition->fields[column].name));
     });
 }

@@ -220,6 +220,34 @@ private Q_SLOTS:
         QVERIFY(done.endsWith(QDir::toNativeSeparators(backups.first().folder)));
     }
 
+    // A backup may be restored from a disk that cannot be written (a CD, a write-protected
+    // stick): the collection as it is goes into its own backup folder, which the question
+    // names, and nothing is written where the backup was found.
+    void aRestoreKeepsTheCollectionInItsOwnBackupFolder()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        const QString elsewhere = QDir::current().filePath(u"Pind"_s);
+        m_messages->answers = {elsewhere};
+        window.ui().Sikkerhedskopi1->trigger();
+        program.dm.FrimAllTable->Last();
+        program.dm.FrimAllTable->Delete();
+        m_messages->requests.clear();
+        m_messages->answers = {elsewhere, 0, true};
+        window.ui().GendanSikkerhedskopi1->trigger();
+        QCOMPARE(m_messages->requests.size(), 4);
+        const QString own = QDir::current().filePath(u"Sikkerhedskopier"_s);
+        QVERIFY2(m_messages->requests[2].text.endsWith(u"Den gemmes i:\n\r"_s +
+                                                       QDir::toNativeSeparators(own)),
+                 qPrintable(m_messages->requests[2].text));
+        QCOMPARE(Backup::list(elsewhere).size(), 1);
+        const QList<Backup::Info> kept = Backup::list(own);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().stamps, 4);
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+    }
+
     void aRestoreLeftAtAnyPointChangesNothing_data()
     {
         // Folders are named in the test's program folder.

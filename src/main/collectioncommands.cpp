@@ -106,17 +106,21 @@ void TMainForm::GendanSikkerhedskopi1Click()
     if (chosen < 0)
         return;
     const Backup::Info &backup = backups.at(chosen);
+    // The collection as it is goes into its own backup folder, not the one restored from,
+    // which may be a read-only disk.
+    const QString keepInto = m_collection.folders().backups;
     if (!Messages::confirm(texts.confirmCaption,
                            texts.confirmRestore.arg(shownDate(backup.made))
                                .arg(backup.stamps)
                                .arg(backup.countries)
-                               .arg(backup.pictures),
+                               .arg(backup.pictures)
+                               .arg(QDir::toNativeSeparators(keepInto)),
                            texts.ok, texts.cancel))
         return;
 
     std::optional<Backup::Restored> restored;
     replaceCollection(texts.restoring, texts.cancel, [&](const Exchange::Progress &progress) {
-        restored = m_collection.restore(backup, folder, progress);
+        restored = m_collection.restore(backup, keepInto, progress);
     });
     if (restored)
         Messages::showInformation(texts.restored.arg(shownDate(restored->restored.made))

@@ -35,7 +35,7 @@ const LanguageTexts &languageTexts(int index)
          u"Bekræft"_s,
          u"Samlingen erstattes af sikkerhedskopien fra %1 med %2 frimærker, %3 lande og %4 "
          u"billeder.\n\r\n\rSamlingen, som den er nu, gemmes først som en sikkerhedskopi, så "
-         u"gendannelsen kan fortrydes."_s,
+         u"gendannelsen kan fortrydes. Den gemmes i:\n\r%5"_s,
          u"OK"_s,
          u"Gendanner sikkerhedskopien..."_s,
          u"Sikkerhedskopien fra %1 er gendannet: %2 frimærker, %3 lande og %4 billeder.\n\r\n\r"
@@ -81,7 +81,7 @@ const LanguageTexts &languageTexts(int index)
          u"Confirm"_s,
          u"The collection will be replaced by the backup of %1 with %2 stamps, %3 countries and "
          u"%4 pictures.\n\r\n\rThe collection as it is now is saved as a backup first, so the "
-         u"restore can be undone."_s,
+         u"restore can be undone. It is saved in:\n\r%5"_s,
          u"OK"_s,
          u"Restoring the backup..."_s,
          u"The backup of %1 has been restored: %2 stamps, %3 countries and %4 pictures.\n\r\n\r"
@@ -133,7 +133,7 @@ const LanguageTexts &languageTexts(int index)
          u"Bekreft"_s,
          u"Samlingen erstattes av sikkerhetskopien fra %1 med %2 frimerker, %3 land og %4 "
          u"bilder.\n\r\n\rSamlingen slik den er nå lagres først som en sikkerhetskopi, så "
-         u"gjenopprettingen kan angres."_s,
+         u"gjenopprettingen kan angres. Den lagres i:\n\r%5"_s,
          u"OK"_s,
          u"Gjenoppretter sikkerhetskopien..."_s,
          u"Sikkerhetskopien fra %1 er gjenopprettet: %2 frimerker, %3 land og %4 bilder.\n\r\n\r"
@@ -186,7 +186,7 @@ const LanguageTexts &languageTexts(int index)
          u"Bekräfta"_s,
          u"Samlingen ersätts av säkerhetskopian från %1 med %2 frimärken, %3 länder och %4 "
          u"bilder.\n\r\n\rSamlingen som den är nu sparas först som en säkerhetskopia, så att "
-         u"återställningen kan ångras."_s,
+         u"återställningen kan ångras. Den sparas i:\n\r%5"_s,
          u"OK"_s,
          u"Återställer säkerhetskopian..."_s,
          u"Säkerhetskopian från %1 har återställts: %2 frimärken, %3 länder och %4 bilder.\n\r\n\r"
@@ -242,7 +242,7 @@ const LanguageTexts &languageTexts(int index)
          u"Die Sammlung wird durch die Sicherungskopie vom %1 mit %2 Briefmarken, %3 Ländern und "
          u"%4 Bildern ersetzt.\n\r\n\rDie Sammlung, wie sie jetzt ist, wird zuerst als "
          u"Sicherungskopie gespeichert, damit die Wiederherstellung rückgängig gemacht werden "
-         u"kann."_s,
+         u"kann. Sie wird gespeichert in:\n\r%5"_s,
          u"OK"_s,
          u"Die Sicherungskopie wird wiederhergestellt..."_s,
          u"Die Sicherungskopie vom %1 wurde wiederhergestellt: %2 Briefmarken, %3 Länder und %4 "

@@ -42,7 +42,8 @@ struct BackupTexts
     QString manual;
     QString restore; // the list's button
     QString confirmCaption;
-    QString confirmRestore; // %1 the date, %2 stamps, %3 countries, %4 pictures
+    QString confirmRestore; // %1 the date, %2 stamps, %3 countries, %4 pictures, %5 where
+                            // the collection as it is is kept
     QString ok;
     QString restoring; // beside the progress bar
     QString restored;  // %1 to %4 as confirmRestore, %5 the backup of the collection as it was

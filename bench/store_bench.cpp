@@ -317,8 +317,12 @@ int run(int repeat, const QString &folder)
         const Timing first = measure(
             1, [&] { Backup::write(u"Data"_s, pictures, into, true, made); },
             [&] { made = made.addSecs(60); });
+        // A later one links the unchanged pictures of the backup before, as the program does
+        // from its record of the last backup it wrote.
+        QString last = Backup::list(into).value(0).folder;
         const Timing later = measure(
-            3, [&] { Backup::write(u"Data"_s, pictures, into, true, made); },
+            3,
+            [&] { last = Backup::write(u"Data"_s, pictures, into, true, made, {}, last).folder; },
             [&] { made = made.addSecs(60); });
         const Timing copy = measure(1, [&] {
             QDir().mkpath(cpCopy);

@@ -191,6 +191,9 @@ private Q_SLOTS:
         QTest::newRow("the window's size") << u"window"_s << false;
         QTest::newRow("a picture") << u"picture"_s << true;
         QTest::newRow("no backup yet") << u"first"_s << true;
+        // A backup folder may hold backups the program did not write: one dated in 2030 does
+        // not make a saved stamp look backed up.
+        QTest::newRow("a stamp saved, a backup from 2030 planted") << u"planted"_s << true;
     }
 
     void changesSinceTheLastBackup()
@@ -202,7 +205,13 @@ private Q_SLOTS:
             QVERIFY(collection().backUpAutomatically().automatic);
         // File times have a second's resolution on some file systems.
         QTest::qWait(1100);
-        if (change == u"stamp"_s) {
+        if (change == u"planted"_s) {
+            const Backup::Info planted =
+                Backup::write(m_folders.data, m_folders.pictures, collection().backupFolder(), true,
+                              QDateTime(QDate(2030, 1, 1), QTime(12, 0)));
+            QVERIFY(QFileInfo(planted.folder).isDir());
+        }
+        if (change == u"stamp"_s || change == u"planted"_s) {
             dm().FrimTable->Edit();
             dm().FrimTableMotiv->setAsString(u"Fyrtårn"_s);
             dm().FrimTable->Post();

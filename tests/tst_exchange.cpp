@@ -181,8 +181,8 @@ private Q_SLOTS:
         const Backup::Info first =
             Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, true, m_now);
         writeFile(path(u"Billeder/2.jpg"_s), QByteArray(2500, 'd'));
-        const Backup::Info second =
-            Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, true, m_now.addSecs(60));
+        const Backup::Info second = Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, true,
+                                                  m_now.addSecs(60), {}, first.folder);
         QCOMPARE(inodeOf(QDir(second.folder).filePath(u"Billeder/1.jpg"_s)),
                  inodeOf(QDir(first.folder).filePath(u"Billeder/1.jpg"_s)));
         QVERIFY(inodeOf(QDir(second.folder).filePath(u"Billeder/2.jpg"_s)) !=
@@ -192,6 +192,10 @@ private Q_SLOTS:
         const Backup::Info again =
             Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, true, m_now.addSecs(60));
         QCOMPARE(QFileInfo(again.folder).fileName(), u"Albumino 2026-12-11 14.06 (2)"_s);
+        // Without the program's own record of a backup, nothing is linked: a backup planted in
+        // the folder with the user's picture sizes and times gives none of its bytes.
+        QVERIFY(inodeOf(QDir(again.folder).filePath(u"Billeder/1.jpg"_s)) !=
+                inodeOf(QDir(first.folder).filePath(u"Billeder/1.jpg"_s)));
     }
 
     void rotationKeepsTenAutomaticAndEveryManual()
@@ -449,6 +453,97 @@ private Q_SLOTS:
         QCOMPARE(collection(), before);
         QCOMPARE(entriesOf(path(u"Data"_s)), data);
         QCOMPARE(entriesOf(path(u"Billeder"_s)), pictures);
+    }
+
+    // The check of a table file asks now and then whether it is still wanted: a Cancel or a
+    // closed window stops even the check of a large file.
+    // Only plain files and folders come in from a backup: a link is never followed (what it
+    // names would become the collection's and go into every later backup), a pipe never read
+    // (the read would never end). Each is refused by name before anything changes.
+    void onlyPlainFilesComeIn_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a picture linked to a file elsewhere") << u"Billeder/2.jpg"_s << u"link"_s;
+        QTest::newRow("the stamp file linked elsewhere") << u"Data/Tmb_Mark.DB"_s << u"link"_s;
+        QTest::newRow("the pictures folder linked elsewhere") << u"Billeder"_s << u"link"_s;
+        QTest::newRow("a pipe for a picture") << u"Billeder/2.jpg"_s << u"pipe"_s;
+        QTest::newRow("a folder for a picture") << u"Billeder/2.jpg"_s << u"folder"_s;
+    }
+
+    void onlyPlainFilesComeIn()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, kind);
+        const Backup::Info saved = Backup::write(path(u"Data"_s), path(u"Billeder"_s),
+                                                 path(u"Sikkerhedskopier"_s), false, m_now);
+        const QString planted = QDir(saved.folder).filePath(entry);
+        const QString elsewhere = path(u"Andetsteds"_s);
+        QVERIFY(QDir().rename(planted, elsewhere));
+        if (kind == u"link"_s)
+            QVERIFY(QFile::link(elsewhere, planted));
+        else if (kind == u"pipe"_s)
+            QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(planted));
+        const QMap<QString, QStringList> before = collection();
+        const QStringList backups = entriesOf(path(u"Sikkerhedskopier"_s));
+        try {
+            restore(saved.folder, 1);
+            QFAIL("something other than a plain file came in");
+        } catch (const Backup::EBackupError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains(entry) && message.contains(u"plain"_s), error.what());
+        }
+        QCOMPARE(collection(), before);
+        QCOMPARE(entriesOf(path(u"Sikkerhedskopier"_s)), backups);
+    }
+
+    // Among the collection's own pictures a pipe is no picture and is left out (its read
+    // would never end); a link ends the backup with its name, as it would bring in a file
+    // from elsewhere.
+    void aBackupTakesOnlyPlainPictures()
+    {
+        QCOMPARE(::mkfifo(QFile::encodeName(path(u"Billeder/7.jpg"_s)).constData(), 0600), 0);
+        const Backup::Info made = Backup::write(path(u"Data"_s), path(u"Billeder"_s),
+                                                path(u"Sikkerhedskopier"_s), false, m_now);
+        QCOMPARE(made.pictures, 2);
+        QVERIFY(QFile::link(path(u"Data/Tmb_Land.db"_s), path(u"Billeder/8.jpg"_s)));
+        try {
+            Backup::write(path(u"Data"_s), path(u"Billeder"_s), path(u"Sikkerhedskopier"_s), false,
+                          m_now.addSecs(60));
+            QFAIL("a link was backed up");
+        } catch (const Backup::EBackupError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"8.jpg"_s), error.what());
+        }
+        QCOMPARE(Backup::list(path(u"Sikkerhedskopier"_s)).size(), 1);
+    }
+
+    void aLongCheckCanBeStopped()
+    {
+        const QString stamps = path(u"Data/Tmb_Mark.DB"_s);
+        QVERIFY(runSql(stamps, u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                               "WHERE x < 20000) INSERT INTO Tmb_Mark (Katalog, Farve) "
+                               "SELECT 'AFA ' || x, 'rød' FROM n"_s));
+        const int all = countOf(stamps, "SELECT COUNT(*) FROM Tmb_Mark");
+        int asked = 0;
+        QCOMPARE(Backup::Files::checkedRecordCount(stamps, u"Tmb_Mark.DB"_s,
+                                                   [&] {
+                                                       ++asked;
+                                                       return true;
+                                                   }),
+                 all);
+        QVERIFY(asked > 0);
+        asked = 0;
+        try {
+            Backup::Files::checkedRecordCount(stamps, u"Tmb_Mark.DB"_s, [&] {
+                ++asked;
+                return false;
+            });
+            QFAIL("the check went on");
+        } catch (const Exchange::Cancelled &) {
+        }
+        QCOMPARE(asked, 1);
     }
 
     void cancellingLeavesNothingHalfMade_data()

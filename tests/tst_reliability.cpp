@@ -233,35 +233,54 @@ private Q_SLOTS:
         }
     }
 
+    // A language file larger than any can be is refused as unreadable, by name; the window
+    // stays as it was and goes on.
     void hugeLanguageFilesDoNoHarm_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("refused");
         QByteArray lines = "[MainForm]\r\n";
         for (int i = 0; i < 1000000; ++i)
             lines += "Label2.Caption=L\r\n";
-        QTest::newRow("a million lines") << lines;
+        QTest::newRow("a million lines") << lines << true;
         QTest::newRow("a 10 MB line")
-            << QByteArray("[MainForm]\r\nLabel2.Caption=") + QByteArray(10 << 20, 'x') + "\r\n";
+            << QByteArray("[MainForm]\r\nLabel2.Caption=") + QByteArray(10 << 20, 'x') + "\r\n"
+            << true;
+        QTest::newRow("a line of 500,000 characters")
+            << QByteArray("[MainForm]\r\nLabel2.Caption=") + QByteArray(500000, 'x') + "\r\n"
+            << false;
         QTest::newRow("NUL bytes")
-            << QByteArray::fromRawData("[MainForm]\r\nLabel2.Caption=Cata\0logue\r\n", 39);
+            << QByteArray::fromRawData("[MainForm]\r\nLabel2.Caption=Cata\0logue\r\n", 39) << false;
         QTest::newRow("a section header of 100,000 characters")
-            << "[" + QByteArray(100000, 'M') + "]\r\nLabel2.Caption=X\r\n";
+            << "[" + QByteArray(100000, 'M') + "]\r\nLabel2.Caption=X\r\n"
+            << false;
     }
 
     void hugeLanguageFilesDoNoHarm()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, refused);
         QFile file(u"English.lng"_s);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
         makeCollection(768, 1024, -1);
         Program program;
-        program.window.EnglishClick();
+        if (refused)
+            m_messages->expectErrors();
+        // As a click does: through the menu item.
+        program.window.ui().English->trigger();
         const QString caption = program.window.ui().Label2->text();
         QVERIFY(!caption.isEmpty());
-        QVERIFY(caption.size() <= 10 << 20);
-        program.window.DanskClick();
+        QVERIFY(caption.size() <= TQLanguageFile::kMaxTextLength);
+        if (refused) {
+            QCOMPARE(m_messages->requests.size(), 1);
+            QVERIFY2(m_messages->requests[0].text.contains(u"English.lng"_s),
+                     qPrintable(m_messages->requests[0].text));
+            QCOMPARE(caption, u"Katalognavn"_s);
+            return;
+        }
+        program.window.ui().Dansk->trigger();
         QCOMPARE(program.window.ui().Label2->text(), u"Katalognavn"_s);
         QVERIFY(m_messages->requests.isEmpty());
     }

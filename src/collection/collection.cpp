@@ -32,6 +32,10 @@ QString folderKey(const QString &command)
 // Automatic backups kept in the backup folder; those made by hand are never removed.
 constexpr int kAutomaticBackupsKept = 10;
 
+// The last backup the program wrote, in its settings file.
+constexpr char16_t kLastBackupFolderKey[] = u"Sikkerhedskopi/Seneste";
+constexpr char16_t kLastBackupMadeKey[] = u"Sikkerhedskopi/SenesteTidspunkt";
+
 } // namespace
 
 Collection::Collection(TDM &dm, Folders folders, QObject *parent)
@@ -414,8 +418,31 @@ void Collection::rememberBackupFolder(const QString &folder)
 
 Backup::Info Collection::backUp(const QString &folder, const Exchange::Progress &progress)
 {
-    return Backup::write(m_folders.data, m_folders.pictures, folder, false,
-                         QDateTime::currentDateTime(), progress);
+    const Backup::Info made =
+        Backup::write(m_folders.data, m_folders.pictures, folder, false,
+                      QDateTime::currentDateTime(), progress, lastBackup().folder);
+    recordBackup(made);
+    return made;
+}
+
+// The program's own record of the last backup it wrote, in its settings file: a backup
+// folder may hold backups from anywhere, with any date in their manifests.
+Backup::Info Collection::lastBackup() const
+{
+    const QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
+    Backup::Info last;
+    last.folder = settings.value(QString::fromUtf16(kLastBackupFolderKey)).toString();
+    last.made = settings.value(QString::fromUtf16(kLastBackupMadeKey)).toDateTime();
+    if (last.folder.isEmpty() || !last.made.isValid() || !QFileInfo(last.folder).isDir())
+        return {};
+    return last;
+}
+
+void Collection::recordBackup(const Backup::Info &made)
+{
+    QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
+    settings.setValue(QString::fromUtf16(kLastBackupFolderKey), made.folder);
+    settings.setValue(QString::fromUtf16(kLastBackupMadeKey), made.made);
 }
 
 bool Collection::changedSinceLastBackup() const
@@ -425,10 +452,9 @@ bool Collection::changedSinceLastBackup() const
         return false;
     // A table file (the window's size and language aside) or a picture written after the
     // newest backup.
-    const QList<Backup::Info> backups = Backup::list(backupFolder());
-    if (backups.isEmpty())
+    const QDateTime last = lastBackup().made;
+    if (!last.isValid())
         return true;
-    const QDateTime last = backups.first().made;
     for (const QString &name : Backup::tableFiles())
         if (name != u"Config.DB"_s &&
             QFileInfo(QDir(m_folders.data).filePath(name)).lastModified() > last)
@@ -442,8 +468,10 @@ bool Collection::changedSinceLastBackup() const
 Backup::Info Collection::backUpAutomatically(const Exchange::Progress &progress)
 {
     const QString folder = backupFolder();
-    const Backup::Info made = Backup::write(m_folders.data, m_folders.pictures, folder, true,
-                                            QDateTime::currentDateTime(), progress);
+    const Backup::Info made =
+        Backup::write(m_folders.data, m_folders.pictures, folder, true,
+                      QDateTime::currentDateTime(), progress, lastBackup().folder);
+    recordBackup(made);
     Backup::rotate(folder, kAutomaticBackupsKept);
     return made;
 }

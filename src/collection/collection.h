@@ -200,6 +200,10 @@ Q_SIGNALS:
     void changed(const Change &change);
 
 private:
+    // The last backup the program itself wrote, from its own record; none when there is no
+    // record or its folder is gone.
+    Backup::Info lastBackup() const;
+    void recordBackup(const Backup::Info &made);
     // Tells a record the table engine committed as the change it is.
     void recordCommitted(const TTable &table, const TRecordChange &record);
     void tell(Change::Kind kind, const QString &picture = QString());

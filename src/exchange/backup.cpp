@@ -28,7 +28,7 @@ constexpr char16_t kPartialPrefix[] = u".albumino-backup-";
 void placePicture(const QFileInfo &source, const QString &target, const QString &previous)
 {
     const QFileInfo earlier(previous);
-    if (!previous.isEmpty() && earlier.isFile() && earlier.size() == source.size() &&
+    if (!previous.isEmpty() && isPlainFile(previous) && earlier.size() == source.size() &&
         earlier.lastModified() == source.lastModified()) {
         std::error_code refused;
         std::filesystem::create_hard_link(QFile::encodeName(previous).constData(),
@@ -95,7 +95,8 @@ void checkOutside(const QString &folder, const QString &dataFolder, const QStrin
 }
 
 Info write(const QString &dataFolder, const QString &picturesFolder, const QString &into,
-           bool automatic, const QDateTime &now, const Exchange::Progress &progress)
+           bool automatic, const QDateTime &now, const Exchange::Progress &progress,
+           const QString &linkFrom)
 {
     checkOutside(into, dataFolder, picturesFolder);
     QDir target(into);
@@ -105,9 +106,10 @@ Info write(const QString &dataFolder, const QString &picturesFolder, const QStri
     for (const QString &left :
          target.entryList({QString::fromUtf16(kPartialPrefix) + u'*'}, QDir::Dirs | QDir::Hidden))
         QDir(target.filePath(left)).removeRecursively();
-    const QList<Info> earlier = list(into);
     const QString previousPictures =
-        earlier.isEmpty() ? QString() : QDir(earlier.first().folder).filePath(u"Billeder"_s);
+        linkFrom.isEmpty() || !isPlainFolder(QDir(linkFrom).filePath(u"Billeder"_s))
+            ? QString()
+            : QDir(linkFrom).filePath(u"Billeder"_s);
 
     TemporaryFolder partial(target.filePath(QString::fromUtf16(kPartialPrefix) +
                                             QUuid::createUuid().toString(QUuid::WithoutBraces)));
@@ -132,7 +134,8 @@ Info write(const QString &dataFolder, const QString &picturesFolder, const QStri
             fail(u"%1: the table file does not exist"_s.arg(name));
         copyTable(source, copy, name);
         // The copy must read whole and hold what the file held.
-        const int count = checkedRecordCount(copy, name);
+        const int count =
+            checkedRecordCount(copy, name, [&] { return !progress || progress(done, steps); });
         if (count != recordCount(source, name))
             fail(u"%1: the copy does not hold every record"_s.arg(name));
         if (name == u"Tmb_Mark.DB"_s)

@@ -44,10 +44,13 @@ struct Info
 void checkOutside(const QString &folder, const QString &dataFolder, const QString &picturesFolder);
 
 // Writes a backup of the table files in `dataFolder` and the pictures in `picturesFolder`
-// into a new dated folder inside `into` (created if missing). Returns what it holds.
+// into a new dated folder inside `into` (created if missing). Returns what it holds. A
+// picture unchanged since the backup in `linkFrom` (same size and time) is taken from it by
+// a hard link: only a backup the program itself wrote and recorded may be named there, never
+// one found in a folder, whose files anyone may have planted.
 Info write(const QString &dataFolder, const QString &picturesFolder, const QString &into,
            bool automatic, const QDateTime &now = QDateTime::currentDateTime(),
-           const Exchange::Progress &progress = {});
+           const Exchange::Progress &progress = {}, const QString &linkFrom = {});
 
 // The backups in `folder`, newest first; folders that are not whole backups are skipped.
 QList<Info> list(const QString &folder);

@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -83,10 +85,31 @@ void copyTable(const QString &source, const QString &target, const QString &file
     });
 }
 
-int checkedRecordCount(const QString &path, const QString &fileName)
+namespace {
+
+// SQLite asks between steps of its work whether to go on.
+int stopUnlessWanted(void *wanted)
 {
+    const auto &stillWanted = *static_cast<const std::function<bool()> *>(wanted);
+    return stillWanted() ? 0 : 1;
+}
+
+} // namespace
+
+int checkedRecordCount(const QString &path, const QString &fileName,
+                       const std::function<bool()> &stillWanted)
+{
+    bool stopped = false;
+    const std::function<bool()> ask = [&] {
+        stopped = stopped || !stillWanted();
+        return !stopped;
+    };
     try {
         const std::shared_ptr<SqliteFile> file = SqliteFile::openReadOnly(path, fileName);
+        // A check of a large file takes seconds: between its steps the user may stop it.
+        if (stillWanted)
+            sqlite3_progress_handler(file->handle(), 100000, stopUnlessWanted,
+                                     const_cast<std::function<bool()> *>(&ask));
         // The check reads every page and looks up every index entry: read through a memory
         // map rather than SQLite's small page cache, it takes a third of the time.
         file->execute("PRAGMA mmap_size = 268435456");
@@ -94,9 +117,13 @@ int checkedRecordCount(const QString &path, const QString &fileName)
         if (check.step() && check.text(0) == u"ok"_s)
             return recordCount(*file, fileName);
     } catch (const EBackupError &) {
+        if (stopped)
+            throw Exchange::Cancelled();
         throw;
     } catch (const EDatabaseError &) {
     }
+    if (stopped)
+        throw Exchange::Cancelled();
     fail(u"%1 does not read whole"_s.arg(fileName));
 }
 
@@ -165,8 +192,33 @@ bool isStampPicture(const QString &name)
     return picture.match(name).hasMatch();
 }
 
+namespace {
+
+std::filesystem::file_status statusOf(const QString &path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(std::filesystem::path(path.toStdU16String()), error);
+}
+
+} // namespace
+
+bool isPlainFile(const QString &path)
+{
+    return std::filesystem::is_regular_file(statusOf(path));
+}
+
+bool isPlainFolder(const QString &path)
+{
+    return std::filesystem::is_directory(statusOf(path));
+}
+
 void copyFile(const QFileInfo &source, const QString &target)
 {
+    // A link is never followed, a device or a pipe never read: what it names would become
+    // the collection's, or the read would never end.
+    if (!isPlainFile(source.filePath()))
+        fail(u"%1 is not a plain file (a link, a device, a pipe or a folder) and is not "
+             "copied"_s.arg(QDir::toNativeSeparators(source.filePath())));
     // Read and written in pieces, so that a full disk is reported as such.
     QFile from(source.filePath());
     QFile to(target);
@@ -199,21 +251,15 @@ void copyFile(const QFileInfo &source, const QString &target)
 
 Manifest readManifest(const QString &folder)
 {
-    QFile file(QDir(folder).filePath(QString::fromUtf16(kManifest)));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = QDir(folder).filePath(QString::fromUtf16(kManifest));
+    if (!isPlainFolder(folder) || !isPlainFile(path))
         return {};
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    Manifest manifest;
-    Info &info = manifest.info;
-    info.folder = folder;
-    info.made = QDateTime::fromString(object.value(u"made"_s).toString(), Qt::ISODate);
-    info.automatic = object.value(u"automatic"_s).toBool();
-    info.stamps = object.value(u"stamps"_s).toInt();
-    info.countries = object.value(u"countries"_s).toInt();
-    info.pictures = object.value(u"pictures"_s).toInt();
-    for (const QJsonValue &entry : object.value(u"files"_s).toArray())
-        manifest.files.append({entry[u"name"_s].toString(), qint64(entry[u"size"_s].toDouble(-1))});
-    return manifest;
+    QFile file(path);
+    // A manifest lists the files of a backup; a million pictures take some 50 MB.
+    constexpr qint64 kMaxManifestBytes = 64LL * 1024 * 1024;
+    if (file.size() > kMaxManifestBytes || !file.open(QIODevice::ReadOnly))
+        return {};
+    return parseManifest(file.read(kMaxManifestBytes), folder);
 }
 
 void writeManifest(const QString &folder, const Manifest &manifest)

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <utility>
 
 namespace Backup::Files {
@@ -39,12 +41,19 @@ void copyTable(const QString &source, const QString &target, const QString &file
 // table with the fields and types the program gives it, the program's indexes, and nothing
 // else (no trigger, no view, no other table).
 void checkOwnSchema(const QString &path, const QString &fileName);
-// Fails unless the table file reads whole; returns its record count.
-int checkedRecordCount(const QString &path, const QString &fileName);
+// Fails unless the table file reads whole; returns its record count. `stillWanted` is asked
+// now and then during the check, which throws Exchange::Cancelled once it says no.
+int checkedRecordCount(const QString &path, const QString &fileName,
+                       const std::function<bool()> &stillWanted = {});
 
 // A stamp's picture: its number and ".jpg"; the placeholder is the program's, not the user's.
 bool isStampPicture(const QString &name);
+// Whether the path names a plain file, or a plain folder, itself: not a link to one, not a
+// device or a pipe.
+bool isPlainFile(const QString &path);
+bool isPlainFolder(const QString &path);
 // Copies a file with its modification time, so that a later backup can tell it is unchanged.
+// Anything but a plain file (a link, a device, a pipe) is refused, with its name.
 void copyFile(const QFileInfo &source, const QString &target);
 
 // A backup's list of contents: what Info holds, and every file with its size, named relative
@@ -60,8 +69,10 @@ struct Manifest
     Info info;
     QList<File> files;
 };
-// The manifest of the backup in `folder`; one that cannot be read has no valid date.
+// The manifest of the backup in `folder`; one that cannot be read, is no plain file, or holds
+// counts or sizes outside reason has no valid date.
 Manifest readManifest(const QString &folder);
+Manifest parseManifest(const QByteArray &bytes, const QString &folder);
 void writeManifest(const QString &folder, const Manifest &manifest);
 
 } // namespace Backup::Files

@@ -83,6 +83,16 @@ void checkComplete(const Manifest &manifest, const QString &backupFolder)
     const QString shown = QDir::toNativeSeparators(backupFolder);
     if (!manifest.info.made.isValid())
         fail(u"%1 is not a backup of Albumino"_s.arg(shown));
+    // Only plain folders and files come in: a link is never followed.
+    for (const QString &folder : {u"Data"_s, u"Billeder"_s})
+        if (!isPlainFolder(QDir(backupFolder).filePath(folder)))
+            fail(u"The backup %1 cannot be restored: %2 is not a plain folder (a link or a "
+                 "file)"_s.arg(shown, folder));
+    for (const Manifest::File &file : manifest.files)
+        if (QFileInfo::exists(QDir(backupFolder).filePath(file.name)) &&
+            !isPlainFile(QDir(backupFolder).filePath(file.name)))
+            fail(u"The backup %1 cannot be restored: %2 is not a plain file (a link, a device, "
+                 "a pipe or a folder)"_s.arg(shown, file.name));
     QStringList missingTables = tableFiles();
     for (const Manifest::File &file : manifest.files) {
         const QFileInfo present(QDir(backupFolder).filePath(file.name));
@@ -148,7 +158,8 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
         int count = 0;
         try {
             checkOwnSchema(copy, name);
-            count = checkedRecordCount(copy, name);
+            count =
+                checkedRecordCount(copy, name, [&] { return !progress || progress(done, steps); });
         } catch (const EBackupError &error) {
             fail(u"The backup %1 is not whole: %2"_s.arg(QDir::toNativeSeparators(backupFolder),
                                                          QString::fromUtf8(error.what())));

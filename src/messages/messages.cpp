@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDialog>
@@ -268,7 +269,13 @@ bool Progress::advance(int done, int total)
     if (!m_dialog)
         return m_cancelAfter < 0 || m_steps <= m_cancelAfter;
     m_dialog->setMaximum(total);
-    m_dialog->setValue(done);
+    if (m_dialog->value() != done) {
+        m_dialog->setValue(done); // which handles the events waiting
+        m_sinceEvents.restart();
+    } else if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= 50) {
+        QCoreApplication::processEvents();
+        m_sinceEvents.restart();
+    }
     return !m_dialog->wasCanceled();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -98,11 +99,13 @@ public:
     Progress(const Progress &) = delete;
     Progress &operator=(const Progress &) = delete;
 
-    // Moves the bar; false once the user has cancelled.
+    // Moves the bar; false once the user has cancelled. Asked again without a step done (a
+    // long check), it still lets the user cancel or close the window.
     bool advance(int done, int total);
 
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
+    QElapsedTimer m_sinceEvents;
     int m_cancelAfter = -1; // a hook's answer: the steps after which the user cancels
     int m_steps = 0;
 };

@@ -41,9 +41,11 @@ QList<QStringList> entriesOf(const TQLanguageFile &file)
     return sections;
 }
 
+// A text comes back as written, up to the length at which every text is cut.
 void checkValue(const QString &text)
 {
-    check(TQLanguageFile::DecodeValue(TQLanguageFile::EncodeValue(text)) == text);
+    check(TQLanguageFile::DecodeValue(TQLanguageFile::EncodeValue(text)) ==
+          text.left(TQLanguageFile::kMaxTextLength));
 }
 
 // The reader stops at a NUL, so only lists without one can come back whole.

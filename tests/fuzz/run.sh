@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: run.sh [jpeg|language|filter|formshape|paradox] [SECONDS]
+# Usage: run.sh [jpeg|language|filter|formshape|paradox|manifest] [SECONDS]
 # Builds a libFuzzer target (default jpeg) into build-fuzz/ and runs it for SECONDS (default
 # 600) in one process, starting from its seed corpus. Crash, timeout and out-of-memory inputs
 # are left in the target's findings folder; the fuzzer stops at the first.
@@ -24,7 +24,7 @@ jpeg)
 language)
     seeds=$here/corpus-language corpus=$build/corpus-language
     findings=$build/findings-language log=$build/fuzz-language.log
-    # Language files are small; longer inputs only slow the quadratic key look-ups down.
+    # Language files are small, and no text is longer than 4,096 characters.
     max_len=4096
     ;;
 filter)
@@ -44,8 +44,13 @@ paradox)
     # A small table with a memo file: header, descriptors, a few blocks and memo blocks.
     max_len=65536
     ;;
+manifest)
+    seeds=$here/corpus-manifest corpus=$build/corpus-manifest
+    findings=$build/findings-manifest log=$build/fuzz-manifest.log
+    max_len=65536
+    ;;
 *)
-    echo "usage: $0 [jpeg|language|filter|formshape|paradox] [SECONDS]" >&2
+    echo "usage: $0 [jpeg|language|filter|formshape|paradox|manifest] [SECONDS]" >&2
     exit 2
     ;;
 esac

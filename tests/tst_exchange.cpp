@@ -519,6 +519,43 @@ private Q_SLOTS:
         QCOMPARE(Backup::list(path(u"Sikkerhedskopier"_s)).size(), 1);
     }
 
+    // Another program deletes or replaces a table file while it is open: a save says so and
+    // what to do, not that the file is read-only.
+    void aTableFileRemovedWhileOpenIsSaidToBe_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced") << true;
+    }
+
+    void aTableFileRemovedWhileOpenIsSaidToBe()
+    {
+        QFETCH(bool, replaced);
+        TDM dm;
+        dm.OpenTables();
+        const QString stamps = path(u"Data/Tmb_Mark.DB"_s);
+        if (replaced)
+            QVERIFY(QFile::rename(stamps, path(u"Tmb_Mark.old"_s)) &&
+                    QFile::copy(path(u"Tmb_Mark.old"_s), stamps));
+        else
+            QVERIFY(QFile::remove(stamps));
+        TTable &all = *dm.FrimAllTable;
+        all.First();
+        all.Edit();
+        all.FieldByName(u"Katalog"_s)->setAsString(u"AFA 9"_s);
+        try {
+            all.Post();
+            QFAIL("a save into a removed file was reported as done");
+        } catch (const EDatabaseError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains(u"Tmb_Mark.DB"_s) &&
+                         message.contains(u"removed or replaced"_s) &&
+                         message.contains(u"restore a backup"_s),
+                     error.what());
+        }
+        all.Cancel();
+    }
+
     void aLongCheckCanBeStopped()
     {
         const QString stamps = path(u"Data/Tmb_Mark.DB"_s);
@@ -685,6 +722,19 @@ private Q_SLOTS:
         }
         QCOMPARE(collectionIn(data, pictures), before);
         QCOMPARE(entriesOf(disk), QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
+
+        // The export onto the full disk says so, and leaves no file.
+        writeFile(QDir(disk).filePath(u"fyld"_s), QByteArray(400 * 1024, 'f'));
+        TDM dm;
+        dm.OpenTables();
+        const QString csv = QDir(disk).filePath(u"oversigt.csv"_s);
+        try {
+            CsvExport::write(*dm.FrimAllTable, {{u"Katalog"_s, u"Katalog"_s}}, csv, QLocale::c());
+            QFAIL("an export onto a full disk was reported as written");
+        } catch (const CsvExport::ECsvExportError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"the disk is full"_s), error.what());
+        }
+        QVERIFY(!QFileInfo::exists(csv));
     }
 
     // --- the export to a spreadsheet -----------------------------------------------------

@@ -517,6 +517,10 @@ Backup::Restored Collection::restore(const Backup::Info &backup, const QString &
         return Backup::restore(backup.folder, m_folders.data, m_folders.pictures, keepInto,
                                QDateTime::currentDateTime(), progress);
     });
+    // The collection as it was is the newest backup the program wrote; the restored one has
+    // not changed since the backup it came from.
+    if (!restored.previous.folder.isEmpty())
+        recordBackup(restored.previous);
     tell(Change::Kind::CollectionRestored);
     return restored;
 }

@@ -36,9 +36,10 @@ void copyOver(const QString &source, const QString &target)
         throw EPictureCopyError(u"%1 is no picture that can be shown: %2"_s.arg(
             QDir::toNativeSeparators(source), error.message()));
     }
-    // The bytes that were decoded are the ones written, whatever the file holds by now.
+    // The bytes that were decoded are the ones written, whatever the file holds by now;
+    // unbuffered, so that a disk without room fails the write rather than losing its end.
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(out.errorString());
     if (out.write(bytes) != bytes.size()) {
         out.cancelWriting();

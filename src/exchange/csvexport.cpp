@@ -4,7 +4,9 @@
 #include "store/table.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cmath>
 #include <stdexcept>
@@ -14,6 +16,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace CsvExport {
 
 namespace {
+
+// Less room than this on the disk after a failed write: it is full.
+constexpr qint64 kRoomLeft = 64 * 1024;
 
 // Money and other numbers with two decimals, more where the value has them (up to four,
 // the store's precision), no grouping.
@@ -111,10 +116,16 @@ int write(TTable &table, const QList<Column> &columns, const QString &path,
 
     QSaveFile file(path);
     const auto failed = [&] {
-        throw ECsvExportError(
-            u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        // A write that the disk has no room for may come back without a reason of its own.
+        const QStorageInfo disk(QFileInfo(path).absolutePath());
+        const bool full = file.error() == QFileDevice::ResourceError ||
+                          (disk.isValid() && disk.bytesAvailable() < kRoomLeft);
+        throw ECsvExportError(u"%1 cannot be written: %2"_s.arg(
+            QDir::toNativeSeparators(path), full ? u"the disk is full"_s : file.errorString()));
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a write the disk has no room for fails where it is made. Through Qt's
+    // buffer, the last piece could be lost on a full disk and the export still succeed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         failed();
     QByteArray lines = "\xEF\xBB\xBF";
     const auto endLine = [&](QByteArray &line) {

@@ -187,8 +187,8 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
 
     // Decided: from here the restore is finished, now or at the next start.
     QSaveFile marker(markerOf(dataFolder));
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(QFile::encodeName(backupFolder)) < 0 ||
-        !marker.commit())
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        marker.write(QFile::encodeName(backupFolder)) < 0 || !marker.commit())
         fail(u"The restore cannot be started: %1"_s.arg(marker.errorString()));
     newData.release();
     newPictures.release();

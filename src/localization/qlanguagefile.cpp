@@ -299,7 +299,8 @@ void TQLanguageFile::rewrite() const
     if (m_fileName.isEmpty())
         return;
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toBytes()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(toBytes()) < 0 ||
+        !file.commit())
         throw EQLocalError(
             u"Cannot write file \"%1\". %2"_s.arg(m_fileName, file.errorString()).toStdString());
 }

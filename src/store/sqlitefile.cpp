@@ -164,7 +164,11 @@ void SqliteFile::fail(const QString &what) const
         reason = u"the file is damaged"_s;
         break;
     case SQLITE_READONLY:
-        reason = u"the file or its folder is read-only"_s;
+        // SQLite refuses to write a file that was deleted or renamed under it.
+        reason = code == SQLITE_READONLY_DBMOVED
+                     ? u"the file was removed or replaced by another program; restart Albumino, "
+                       "and restore a backup if the collection is missing"_s
+                     : u"the file or its folder is read-only"_s;
         break;
     case SQLITE_FULL:
         reason = u"the disk is full"_s;

@@ -215,6 +215,46 @@ private Q_SLOTS:
         QCOMPARE(window.ui().PageControl1->tabText(0).size(), TQLanguageFile::kMaxTextLength);
     }
 
+    // The reasons the files and commands give come in the window's language in an error
+    // report, naming the file as given.
+    void errorReportsSpeakTheActiveLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("report");
+        const QString removed =
+            u"Tmb_Mark.DB: cannot save: the file was removed or replaced by another program; "
+            "restart Albumino, and restore a backup if the collection is missing"_s;
+        QTest::newRow("Dansk, a full disk")
+            << -1 << u"/tmp/oversigt.csv kan ikke skrives: disken er fuld."_s;
+        QTest::newRow("English, a full disk")
+            << 0 << u"/tmp/oversigt.csv cannot be written: the disk is full."_s;
+        QTest::newRow("Deutsch, a full disk")
+            << 3 << u"/tmp/oversigt.csv kann nicht geschrieben werden: der Datenträger ist voll."_s;
+        QTest::newRow("Svensk, a removed file")
+            << 2
+            << u"Tmb_Mark.DB: cannot save: filen har tagits bort eller ersatts av ett annat "
+               "program; starta om Albumino och återställ en säkerhetskopia om samlingen saknas."_s;
+        QTest::newRow("English, a removed file") << 0 << removed + u'.';
+    }
+
+    void errorReportsSpeakTheActiveLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, report);
+        m_messages->expectErrors();
+        makeCollection(768, 1024, language);
+        Program program;
+        m_messages->requests.clear();
+        const bool removed = report.startsWith(u"Tmb_Mark.DB"_s);
+        Messages::showError(
+            removed ? u"Tmb_Mark.DB: cannot save: the file was removed or replaced by another "
+                      "program; restart Albumino, and restore a backup if the collection is "
+                      "missing"_s
+                    : u"/tmp/oversigt.csv cannot be written: the disk is full"_s);
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests.value(0).text, report);
+    }
+
     void writingRewritesTheWholeFile()
     {
         writeLanguageFile(u"Test.lng"_s, {u"; a comment"_s, u"[MainForm]"_s, u"A=1"_s,

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QTest::newRow("zero bytes") << u"empty"_s << u"Tmb_Mark"_s;
         QTest::newRow("random bytes") << u"random"_s << u"not a table file or is damaged"_s;
         QTest::newRow("a field missing") << u"drop Motiv"_s << u"Motiv"_s;
-        QTest::newRow("locked by another program") << u"lock"_s << u"locked"_s;
+        QTest::newRow("locked by another program") << u"lock"_s << u"låst af et andet program"_s;
     }
 
     void aDamagedStampFileIsReportedAndLeftAlone()
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages->requests.size(), 1);
         // cppcheck-suppress containerOutOfBounds ; the message hook has filled it since clear()
         QVERIFY2(m_messages->requests[0].text.contains(u"Tmb_Mark.DB"_s) &&
-                     m_messages->requests[0].text.contains(u"locked"_s),
+                     m_messages->requests[0].text.contains(u"låst af et andet program"_s),
                  qPrintable(m_messages->requests[0].text));
         QCOMPARE(program.dm.FrimTable->State(), TDataSetState::Edit);
         QCOMPARE(motif->text(), u"Skib"_s);

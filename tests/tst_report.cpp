@@ -365,7 +365,7 @@ private Q_SLOTS:
             QCOMPARE(paperColour(), grey); // painted again, not read again
         }
         QTRY_COMPARE(errors(), 1);
-        QVERIFY2(m_messages->requests.last().text.contains(u"locked"_s),
+        QVERIFY2(m_messages->requests.last().text.contains(u"låst af et andet program"_s),
                  qPrintable(m_messages->requests.last().text));
         QCOMPARE(paperColour(), grey);
         preview.showPage(0);
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages->requests[0].text, u"Gem som PDF"_s);
         QVERIFY(m_messages->requests[0].filter.endsWith(u".pdf"_s));
         QCOMPARE(m_messages->requests.last().kind, Messages::Request::Kind::Error);
-        QVERIFY2(m_messages->requests.last().text.contains(u"Listen.pdf cannot be written"_s),
+        QVERIFY2(m_messages->requests.last().text.contains(u"Listen.pdf kan ikke skrives"_s),
                  qPrintable(m_messages->requests.last().text));
         QVERIFY(!QFileInfo::exists(missing));
         QCOMPARE(QDir::current().entryList({u".Listen*"_s}, QDir::Files | QDir::Hidden),

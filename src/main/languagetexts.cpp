@@ -54,7 +54,15 @@ const LanguageTexts &languageTexts(int index)
         u"Der er intet frimærke i dette land. Opret et frimærke, før du henter et billede."_s,
         TEditMessages::danish(),
         PreviewTexts{},
-        u"Slet landet %1 og dets %2 frimærker (værdi i alt %3)?\n\r\n\rFrimærkernes billeder bliver i mappen Billeder."_s};
+        u"Slet landet %1 og dets %2 frimærker (værdi i alt %3)?\n\r\n\rFrimærkernes billeder bliver i mappen Billeder."_s,
+        {{u"the disk is full"_s, u"disken er fuld"_s},
+         {u"the file is locked by another program"_s, u"filen er låst af et andet program"_s},
+         {u"the file or its folder is read-only"_s, u"filen eller dens mappe er skrivebeskyttet"_s},
+         {u"the file was removed or replaced by another program; restart Albumino, and restore a backup if the collection is missing"_s,
+          u"filen er fjernet eller erstattet af et andet program; start Albumino igen, og gendan en sikkerhedskopi, hvis samlingen mangler"_s},
+         {u"cannot be written"_s, u"kan ikke skrives"_s},
+         {u"cannot be copied to"_s, u"kan ikke kopieres til"_s},
+         {u"is no picture that can be shown"_s, u"er ikke et billede, der kan vises"_s}}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -105,7 +113,8 @@ const LanguageTexts &languageTexts(int index)
          u"Zoom out"_s, u"Zoom in"_s, u"Actual size"_s, u"Print..."_s, u"Print on a printer"_s,
          u"Save as PDF..."_s, u"Save the list as a PDF file"_s, u"Save as PDF"_s,
          u"PDF files (*.pdf)|*.pdf"_s},
-        u"Delete the country %1 and its %2 stamps (total value %3)?\n\r\n\rThe pictures of the stamps stay in the Billeder folder."_s};
+        u"Delete the country %1 and its %2 stamps (total value %3)?\n\r\n\rThe pictures of the stamps stay in the Billeder folder."_s,
+        {}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -157,7 +166,15 @@ const LanguageTexts &languageTexts(int index)
          u"Forminsk"_s, u"Forstørr"_s, u"Naturlig størrelse"_s, u"Skriv ut..."_s,
          u"Skriv ut på en skriver"_s, u"Lagre som PDF..."_s, u"Lagre listen som en PDF-fil"_s,
          u"Lagre som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s},
-        u"Slette landet %1 og dets %2 frimerker (samlet verdi %3)?\n\r\n\rFrimerkenes bilder blir liggende i mappen Billeder."_s};
+        u"Slette landet %1 og dets %2 frimerker (samlet verdi %3)?\n\r\n\rFrimerkenes bilder blir liggende i mappen Billeder."_s,
+        {{u"the disk is full"_s, u"disken er full"_s},
+         {u"the file is locked by another program"_s, u"filen er låst av et annet program"_s},
+         {u"the file or its folder is read-only"_s, u"filen eller mappen er skrivebeskyttet"_s},
+         {u"the file was removed or replaced by another program; restart Albumino, and restore a backup if the collection is missing"_s,
+          u"filen er fjernet eller erstattet av et annet program; start Albumino på nytt, og gjenopprett en sikkerhetskopi hvis samlingen mangler"_s},
+         {u"cannot be written"_s, u"kan ikke skrives"_s},
+         {u"cannot be copied to"_s, u"kan ikke kopieres til"_s},
+         {u"is no picture that can be shown"_s, u"er ikke et bilde som kan vises"_s}}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -211,7 +228,15 @@ const LanguageTexts &languageTexts(int index)
          u"Zooma ut"_s, u"Zooma in"_s, u"Verklig storlek"_s, u"Skriv ut..."_s,
          u"Skriv ut på en skrivare"_s, u"Spara som PDF..."_s, u"Spara listan som en PDF-fil"_s,
          u"Spara som PDF"_s, u"PDF-filer (*.pdf)|*.pdf"_s},
-        u"Ta bort landet %1 och dess %2 frimärken (totalt värde %3)?\n\r\n\rFrimärkenas bilder ligger kvar i mappen Billeder."_s};
+        u"Ta bort landet %1 och dess %2 frimärken (totalt värde %3)?\n\r\n\rFrimärkenas bilder ligger kvar i mappen Billeder."_s,
+        {{u"the disk is full"_s, u"disken är full"_s},
+         {u"the file is locked by another program"_s, u"filen är låst av ett annat program"_s},
+         {u"the file or its folder is read-only"_s, u"filen eller dess mapp är skrivskyddad"_s},
+         {u"the file was removed or replaced by another program; restart Albumino, and restore a backup if the collection is missing"_s,
+          u"filen har tagits bort eller ersatts av ett annat program; starta om Albumino och återställ en säkerhetskopia om samlingen saknas"_s},
+         {u"cannot be written"_s, u"kan inte skrivas"_s},
+         {u"cannot be copied to"_s, u"kan inte kopieras till"_s},
+         {u"is no picture that can be shown"_s, u"är ingen bild som kan visas"_s}}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -268,7 +293,17 @@ const LanguageTexts &languageTexts(int index)
          u"Auf einem Drucker drucken"_s, u"Als PDF speichern..."_s,
          u"Die Liste als PDF-Datei speichern"_s, u"Als PDF speichern"_s,
          u"PDF-Dateien (*.pdf)|*.pdf"_s},
-        u"Das Land %1 und seine %2 Briefmarken (Gesamtwert %3) löschen?\n\r\n\rDie Bilder der Briefmarken bleiben im Ordner Billeder."_s};
+        u"Das Land %1 und seine %2 Briefmarken (Gesamtwert %3) löschen?\n\r\n\rDie Bilder der Briefmarken bleiben im Ordner Billeder."_s,
+        {{u"the disk is full"_s, u"der Datenträger ist voll"_s},
+         {u"the file is locked by another program"_s,
+          u"die Datei ist von einem anderen Programm gesperrt"_s},
+         {u"the file or its folder is read-only"_s,
+          u"die Datei oder ihr Ordner ist schreibgeschützt"_s},
+         {u"the file was removed or replaced by another program; restart Albumino, and restore a backup if the collection is missing"_s,
+          u"die Datei wurde von einem anderen Programm entfernt oder ersetzt; starten Sie Albumino neu und stellen Sie eine Sicherungskopie wieder her, falls die Sammlung fehlt"_s},
+         {u"cannot be written"_s, u"kann nicht geschrieben werden"_s},
+         {u"cannot be copied to"_s, u"kann nicht kopiert werden nach"_s},
+         {u"is no picture that can be shown"_s, u"ist kein Bild, das angezeigt werden kann"_s}}};
     switch (Language(index)) {
     case Language::English:
         return english;

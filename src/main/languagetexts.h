@@ -105,6 +105,9 @@ struct LanguageTexts
     PreviewTexts preview;
     // Deleting a country that has stamps: %1 the country, %2 its stamps, %3 their value.
     QString deleteCountry;
+    // The reasons the table engine and the file commands give in English, as this language
+    // says them in an error report: the English phrase, then this language's.
+    QList<std::pair<QString, QString>> errorPhrases;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

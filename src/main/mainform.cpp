@@ -117,6 +117,14 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     setEditMessages(this, [this]() -> const TEditMessages & {
         return languageTexts(m_languageSource->ActiveLanguage()).editMessages;
     });
+    // Error reports give the files' and commands' reasons in the active language too.
+    Messages::setErrorWording([this](const QString &text) {
+        QString worded = text;
+        for (const auto &[english, own] :
+             languageTexts(m_languageSource->ActiveLanguage()).errorPhrases)
+            worded.replace(english, own);
+        return worded;
+    });
     // The language files' section for this window.
     setObjectName(u"MainForm"_s);
     m_ui->Image15->setAccessibleName(u"Billede"_s);
@@ -219,6 +227,7 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
 TMainForm::~TMainForm()
 {
     m_pictureLink.reset();
+    Messages::setErrorWording({});
     m_dm.LandSource->OnDelete = nullptr;
     m_dm.setRulesWindow(nullptr);
     // The localizer goes first, so the source's end does not make it restore the texts of

@@ -86,11 +86,26 @@ QString errorReportText(const QString &text)
     return text;
 }
 
+namespace {
+
+std::function<QString(const QString &)> &errorWording()
+{
+    static std::function<QString(const QString &)> wording;
+    return wording;
+}
+
+} // namespace
+
+void setErrorWording(std::function<QString(const QString &)> wording)
+{
+    errorWording() = std::move(wording);
+}
+
 void showError(const QString &text)
 {
     const Request request{Request::Kind::Error,
                           QApplication::applicationDisplayName(),
-                          errorReportText(text),
+                          errorReportText(errorWording() ? errorWording()(text) : text),
                           {u"OK"_s},
                           {},
                           {}};

@@ -52,6 +52,9 @@ void showInformation(const QString &text);
 // The application's default error report: "." is added unless the text ends in "." or a
 // character of lower code; error icon, "OK", the application title.
 void showError(const QString &text);
+// Words an error report in the window's language: the program's files and commands give
+// their reasons in English. Without one, reports show as they come.
+void setErrorWording(std::function<QString(const QString &)> wording);
 QString errorReportText(const QString &text);
 // "Slet denne post?", caption "Bekræft", "OK" and "Annuller". True for OK.
 bool confirmDelete();

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -180,6 +182,176 @@ private Q_SLOTS:
         QCOMPARE(dm().FrimTable->RecordCount(), 4);
         QCOMPARE(collection().countryTotal(), 12.5);
         QCOMPARE(dm().FrimTable->RecNo(), 1);
+    }
+
+    // --- "Søg" ----------------------------------------------------------------------------
+
+    // Stamps with the texts a search must find, and must not.
+    void addSearchedStamps()
+    {
+        addStamps();
+        struct Searched
+        {
+            const char16_t *motif;
+            const char16_t *colour;
+            const char16_t *catalogueNumber;
+            int year;
+            const char16_t *notes;
+        };
+        const Searched stamps[] = {
+            {u"Fyrtårn ved Skagen", u"grøn", u"12a", 1934, u"Købt på Frimærkemessen"},
+            {u"Fyrtårn", u"Rød", u"12", 1935, u""},
+            {u"Æbletræ", u"GRØN", u"7", 2001, u"= ikke en formel"},
+            {u"Nordlys over fyret", u"blå", u"120", 1999, u"\"kantfejl\" i hjørnet"},
+        };
+        dm().FrimTable->First();
+        for (const Searched &stamp : stamps) {
+            dm().FrimTable->Append();
+            dm().FrimTableKatalog->setAsString(u"Facit"_s);
+            dm().FrimTable->FieldByName(u"Motiv"_s)->setAsString(QString::fromUtf16(stamp.motif));
+            dm().FrimTable->FieldByName(u"Farve"_s)->setAsString(QString::fromUtf16(stamp.colour));
+            dm().FrimTable->FieldByName(u"Katalognr"_s)
+                ->setAsString(QString::fromUtf16(stamp.catalogueNumber));
+            dm().FrimTable->FieldByName(u"Aarstal"_s)->setAsInteger(stamp.year);
+            dm().FrimTable->FieldByName(u"Notater"_s)->setAsString(QString::fromUtf16(stamp.notes));
+            dm().FrimTable->Post();
+        }
+    }
+
+    QStringList listedMotifs()
+    {
+        TTable &all = *dm().FrimAllTable;
+        QStringList motifs;
+        const int motif = all.FieldByName(u"Motiv"_s)->Index();
+        for (int row = 0; row < all.RecordCount(); ++row)
+            motifs.append(all.valueAt(row, motif).toString());
+        return motifs;
+    }
+
+    void searchFindsEveryWordAnywhere_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("motifs"); // of the stamps listed, in key order
+        const QString skagen = u"Fyrtårn ved Skagen"_s;
+        const QString lighthouse = u"Fyrtårn"_s;
+        const QString apple = u"Æbletræ"_s;
+        const QString aurora = u"Nordlys over fyret"_s;
+        QTest::newRow("inside a word, any case")
+            << u"fyr"_s << QStringList{skagen, lighthouse, aurora};
+        QTest::newRow("every word") << u"FYRTÅRN grøn"_s << QStringList{skagen};
+        QTest::newRow("æøå are letters") << u"æble"_s << QStringList{apple};
+        QTest::newRow("ø is not o") << u"grOn"_s << QStringList();
+        QTest::newRow("letter case of æøå") << u"GRØN"_s << QStringList{skagen, apple};
+        QTest::newRow("a catalogue number") << u"12a"_s << QStringList{skagen};
+        QTest::newRow("two letters") << u"12"_s << QStringList{skagen, lighthouse, aurora};
+        QTest::newRow("a year") << u"1935"_s << QStringList{lighthouse};
+        QTest::newRow("a phrase") << u"\"ved skagen\""_s << QStringList{skagen};
+        QTest::newRow("a phrase not found as such") << u"\"skagen ved\""_s << QStringList();
+        QTest::newRow("a quote in the notes") << u"kantfejl"_s << QStringList{aurora};
+        QTest::newRow("a formula's sign") << u"= ikke"_s << QStringList{apple};
+        QTest::newRow("no field runs into the next") << u"skagengrøn"_s << QStringList();
+        QTest::newRow("a country") << u"ivoire"_s << QStringList(4, QString());
+        QTest::newRow("blanks only") << u"   "_s << QStringList();
+    }
+
+    void searchFindsEveryWordAnywhere()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, motifs);
+        addSearchedStamps();
+        collection().searchInOverview(typed);
+        if (typed.trimmed().isEmpty()) {
+            QCOMPARE(dm().FrimAllTable->RecordCount(), 9);
+            return;
+        }
+        QCOMPARE(listedMotifs(), motifs);
+        // The kept sum is the listed stamps' own.
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+    }
+
+    // The search keeps to the selection and the order; a save, a delete and "Vis alle"
+    // follow it, and so do the sums.
+    void searchCombinesWithSelectionAndFollowsSaves()
+    {
+        addSearchedStamps();
+        collection().searchInOverview(u"fyr"_s);
+        collection().selectInOverview(u"Farve"_s, u"Rød"_s);
+        QCOMPARE(listedMotifs(), QStringList{u"Fyrtårn"_s});
+        collection().showAllInOverview();
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 9);
+        QVERIFY(collection().searchText().isEmpty());
+
+        collection().searchInOverview(u"fyr"_s);
+        collection().orderOverview(u"IndexKatalog"_s);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 3);
+        const double before = collection().overviewSum();
+        // A stamp saved with the word joins the list and its sum; one that loses it leaves.
+        dm().FrimTable->Append();
+        dm().FrimTable->FieldByName(u"Motiv"_s)->setAsString(u"Fyrskib"_s);
+        dm().FrimTableUbrugt->setAsInteger(2);
+        dm().FrimTableVaerdiUbrugt->setAsFloat(10);
+        dm().FrimTable->Post();
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 4);
+        QCOMPARE(collection().overviewSum(), before + 20);
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+        TTable &all = *dm().FrimAllTable;
+        QVERIFY(all.Locate(u"Motiv"_s, u"Fyrtårn"_s));
+        all.Edit();
+        all.FieldByName(u"Motiv"_s)->setAsString(u"Havn"_s);
+        all.Post();
+        QCOMPARE(all.RecordCount(), 3);
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+    }
+
+    // The index lives beside the table files and is never trusted: another program's write
+    // to the stamp file, a damaged index file or a missing one are all caught up with.
+    void theIndexCatchesUpWithWhateverHappened_data()
+    {
+        QTest::addColumn<QString>("happening");
+        QTest::newRow("another program adds a stamp") << u"write"_s;
+        QTest::newRow("the index file is damaged") << u"damage"_s;
+        QTest::newRow("the index file is gone") << u"remove"_s;
+    }
+
+    void theIndexCatchesUpWithWhateverHappened()
+    {
+        QFETCH(QString, happening);
+        addSearchedStamps();
+        collection().searchInOverview(u"fyr"_s);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 3);
+        collection().searchInOverview({});
+        const QString index = QDir(m_folders.data).filePath(u"Soegeindeks.db"_s);
+        QVERIFY(QFileInfo::exists(index));
+        m_collection.reset();
+        m_dm.reset();
+        if (happening == u"write"_s) {
+            // A second later, as another program's save comes.
+            QTest::qWait(1100);
+            sqlite3 *db = nullptr;
+            QCOMPARE(
+                sqlite3_open(
+                    QFile::encodeName(QDir(m_folders.data).filePath(u"Tmb_Mark.DB"_s)).constData(),
+                    &db),
+                SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db,
+                                  "INSERT INTO Tmb_Mark (Land, Motiv) VALUES ('Danmark', "
+                                  "'Fyrskib')",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        } else if (happening == u"damage"_s) {
+            for (const QString &suffix : {u"-wal"_s, u"-shm"_s})
+                QFile::remove(index + suffix);
+            writeFile(index, QByteArray(8192, 'x'));
+        } else {
+            QVERIFY(QFile::remove(index));
+        }
+        m_dm = std::make_unique<TDM>(m_folders.data);
+        m_collection = std::make_unique<Collection>(*m_dm, m_folders);
+        dm().ConfigTable->Open();
+        dm().OpenTables();
+        collection().searchInOverview(u"fyr"_s);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), happening == u"write"_s ? 4 : 3);
     }
 
     void changesSinceTheLastBackup_data()

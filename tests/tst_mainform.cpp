@@ -805,8 +805,43 @@ private Q_SLOTS:
             "ScrollBox1 "
             "DBGrid1 DBLookupComboBox7 DBLookupComboBox8 DBLookupComboBox9 "
             "DBLookupComboBox10 RadioButton1 DBLookupComboBox11 "
-            "RadioButton2 RadioButton3 RadioButton4"_s.split(u' ');
+            "RadioButton2 RadioButton3 RadioButton4 SoegEdit"_s.split(u' ');
         QCOMPARE(reached, expected);
+    }
+
+    // "Søg" as the collector meets it: Ctrl+F from the stamp page, typing lists the stamps
+    // whose texts hold the words, with the status text and totals of that list; Escape and
+    // "Vis alle" list every stamp again.
+    void searchAsItIsTyped()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        choosePage(window, window.ui().TabSheet2);
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(window.ui().PageControl1->currentWidget(), window.ui().TabSheet3);
+        QCOMPARE(QApplication::focusWidget(), window.ui().SoegEdit);
+        QCOMPARE(window.ui().SoegLabel->buddy(), window.ui().SoegEdit);
+
+        QTest::keyClicks(window.ui().SoegEdit, u"chILD"_s);
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 1);
+        QCOMPARE(window.statusText(), u"Der er fundet 1 frimærke(r)."_s);
+        QCOMPARE(window.ui().Label31->text(), u"    1,25"_s);
+        QTest::keyClick(window.ui().SoegEdit, Qt::Key_Escape);
+        QVERIFY(window.ui().SoegEdit->text().isEmpty());
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+        QCOMPARE(window.statusText(), u"Der er fundet 5 frimærke(r)."_s);
+
+        // With a selection: Côte d'Ivoire's stamps of the series "Europa".
+        QVERIFY(window.ui().DBLookupComboBox11->choose(u"Côte d'Ivoire"_s));
+        QTest::keyClicks(window.ui().SoegEdit, u"europa"_s);
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 3);
+        window.ui().RadioButton1->click();
+        QVERIFY(window.ui().SoegEdit->text().isEmpty());
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
     }
 
     // At its designed outer size of 1024 × 768 the window shows the layout it was designed

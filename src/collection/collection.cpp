@@ -1,6 +1,7 @@
 #include "collection.h"
 
 #include "picturefile.h"
+#include "searchindex.h"
 
 #include "exchange/collectionfiles.h"
 
@@ -8,6 +9,7 @@
 #include "data/dm.h"
 #include "store/filter.h"
 #include "store/numbertext.h"
+#include "store/sqlitefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +34,11 @@ QString folderKey(const QString &command)
 // Automatic backups kept in the backup folder; those made by hand are never removed.
 constexpr int kAutomaticBackupsKept = 10;
 
+// The index of what "Søg" searches, beside the table files.
+constexpr char16_t kSearchIndexFile[] = u"Soegeindeks.db";
+// The name the stamps' cursors know the index by in their conditions.
+constexpr char16_t kSearchSchema[] = u"soeg";
+
 // The last backup the program wrote, in its settings file.
 constexpr char16_t kLastBackupFolderKey[] = u"Sikkerhedskopi/Seneste";
 constexpr char16_t kLastBackupMadeKey[] = u"Sikkerhedskopi/SenesteTidspunkt";
@@ -41,6 +48,9 @@ constexpr char16_t kLastBackupMadeKey[] = u"Sikkerhedskopi/SenesteTidspunkt";
 Collection::Collection(TDM &dm, Folders folders, QObject *parent)
     : QObject(parent), m_dm(dm), m_folders(std::move(folders))
 {
+    m_search = std::make_unique<SearchIndex>(
+        QDir(m_folders.data).filePath(QString::fromUtf16(kSearchIndexFile)),
+        QDir(m_folders.data).filePath(m_dm.FrimAllTable->TableName()));
     // Every table of the collection's records; the configuration is the window's.
     for (TTable *table : m_dm.tables())
         if (table != m_dm.ConfigTable)
@@ -62,6 +72,7 @@ void Collection::renameCountryInItsStamps()
     m_dm.FrimAllTable->ReplaceValues(u"Land"_s, from, to);
     m_countrySum.reset();
     m_overviewSum.reset();
+    searchedStampsChanged();
 }
 
 Collection::Country Collection::currentCountry()
@@ -84,6 +95,7 @@ int Collection::deleteCurrentCountry()
     m_dm.LandTable->Delete();
     const int stamps = m_dm.FrimAllTable->DeleteWhere(u"Land"_s, country);
     forgetSums();
+    searchedStampsChanged();
     return stamps;
 }
 
@@ -157,6 +169,7 @@ void Collection::recordCommitted(const TTable &table, const TRecordChange &recor
         };
         adjust(record.before, -1);
         adjust(record.after, +1);
+        stampSearchedTextChanged(record);
     } else if (change.kind == Change::Kind::CountryRenamed ||
                change.kind == Change::Kind::CountryDeleted) {
         m_countrySum.reset();
@@ -229,9 +242,62 @@ void Collection::selectInOverview(const QString &fieldName, const QString &value
 void Collection::showAllInOverview()
 {
     m_dm.FrimAllTable->setFiltered(false);
+    searchInOverview({});
     m_selectedField.clear();
     m_selectedValue.clear();
     m_overviewSum.reset();
+}
+
+void Collection::searchInOverview(const QString &typed)
+{
+    m_searchTyped = typed;
+    SearchQuery query(typed);
+    if (query.terms() == m_searchQuery.terms())
+        return;
+    TTable &overview = *m_dm.FrimAllTable;
+    if (query.isEmpty()) {
+        overview.setCondition({}, {});
+    } else {
+        m_search->bringUpToDate();
+        overview.attachFile(m_search->path(), QString::fromUtf16(kSearchSchema));
+        std::vector<QVariant> parameters;
+        const QString condition = query.condition(quoteIdentifier(u"Num"_s),
+                                                  QString::fromUtf16(kSearchSchema), parameters);
+        overview.setCondition(condition, std::move(parameters));
+    }
+    m_searchQuery = std::move(query);
+    m_overviewSum.reset();
+}
+
+const std::vector<int> &Collection::searchedFields() const
+{
+    if (m_searchedFields.empty())
+        for (const QString &name : SearchText::fields())
+            m_searchedFields.push_back(m_dm.FrimTable->FieldByName(name)->Index());
+    return m_searchedFields;
+}
+
+void Collection::stampSearchedTextChanged(const TRecordChange &record)
+{
+    // The index follows each saved stamp; one that cannot is made again when next searched.
+    try {
+        if (record.after.empty())
+            m_search->stampDeleted(record.key);
+        else
+            m_search->stampSaved(record.key, SearchText::of(record.after, searchedFields()));
+    } catch (const EDatabaseError &) {
+        m_search->forget();
+    }
+}
+
+void Collection::searchedStampsChanged()
+{
+    m_search->forget();
+    // A search in force lists what the index says once it agrees again.
+    if (!m_searchQuery.isEmpty()) {
+        m_searchQuery = SearchQuery();
+        searchInOverview(m_searchTyped);
+    }
 }
 
 void Collection::orderOverview(const QString &indexName)
@@ -248,6 +314,8 @@ bool Collection::overviewMayListSeveralCountries()
 
 bool Collection::inOverview(const std::vector<QVariant> &stamp) const
 {
+    if (!m_searchQuery.isEmpty() && !m_searchQuery.matches(SearchText::of(stamp, searchedFields())))
+        return false;
     if (m_selectedField.isEmpty())
         return true;
     // As the filter compares: the whole text, letter case included; empty as empty.
@@ -504,8 +572,11 @@ void Collection::reopen()
     m_dm.FrimTable->setFiltered(false);
     m_dm.FrimAllTable->setFiltered(false);
     m_dm.FrimAllTable->setIndexName(QString());
+    m_dm.FrimAllTable->setCondition({}, {});
     m_selectedField.clear();
     m_selectedValue.clear();
+    m_search->forget();
+    m_searchQuery = SearchQuery();
     forgetSums();
     openTables();
 }

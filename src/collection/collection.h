@@ -14,6 +14,7 @@
 
 #include "collection/change.h"
 #include "collection/folders.h"
+#include "collection/searchindex.h"
 #include "exchange/backup.h"
 #include "exchange/csvexport.h"
 #include "exchange/paradoximport.h"
@@ -27,6 +28,7 @@
 #include <QString>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -91,6 +93,10 @@ public:
     void showAllInOverview();
     // The overview's order: one of the stamp file's indexes by name, empty for the key.
     void orderOverview(const QString &indexName);
+    // "Søg": the overview lists, within its selection, the stamps whose texts hold every word
+    // and every phrase in double quotes of `typed`; nothing typed lists the selection.
+    void searchInOverview(const QString &typed);
+    const QString &searchText() const { return m_searchTyped; }
 
     // The sum of Ialt over the current country's stamps, each rounded as a currency value;
     // the stamp page's cursor is back on its first stamp.
@@ -204,6 +210,11 @@ private:
     // record or its folder is gone.
     Backup::Info lastBackup() const;
     void recordBackup(const Backup::Info &made);
+    // The stamp fields "Søg" searches, as indexes of the stamp cursors' fields.
+    const std::vector<int> &searchedFields() const;
+    // The search index follows a saved or deleted stamp, or many stamps changed at once.
+    void stampSearchedTextChanged(const TRecordChange &record);
+    void searchedStampsChanged();
     // Tells a record the table engine committed as the change it is.
     void recordCommitted(const TTable &table, const TRecordChange &record);
     void tell(Change::Kind kind, const QString &picture = QString());
@@ -219,6 +230,12 @@ private:
     // Whether a stamp with these values is one the overview lists.
     bool inOverview(const std::vector<QVariant> &stamp) const;
 
+    // "Søg": its index (made in the constructor, after the folders), what was typed and the
+    // query it makes.
+    std::unique_ptr<SearchIndex> m_search;
+    SearchQuery m_searchQuery;
+    QString m_searchTyped;
+    mutable std::vector<int> m_searchedFields;
     // The overview's selection (empty: all stamps) and the sums last known.
     QString m_selectedField;
     QString m_selectedValue;

@@ -154,6 +154,10 @@ void TMainForm::showCollectionAsAtStart()
     m_ui->RadioButton1->setChecked(true);
     setActivePage(m_ui->TabSheet1);
     setStatusText(StatusText::plain());
+    {
+        const QSignalBlocker quiet(m_ui->SoegEdit);
+        m_ui->SoegEdit->clear();
+    }
     Billede();
     showCurrentTotals();
 }

@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QWindow>
@@ -215,6 +216,17 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     m_pictureLink->setDataSource(m_dm.FrimSource);
     connect(&m_collection, &Collection::changed, this,
             [this](const Change &change) { collectionChanged(change); });
+    // "Søg" lists, as it is typed, the stamps whose texts hold every word; Escape empties
+    // it, and Ctrl+F reaches it from anywhere in the window.
+    connectHandler(m_ui->SoegEdit, &QLineEdit::textChanged, this,
+                   [this] { searchTyped(m_ui->SoegEdit->text()); });
+    new QShortcut(QKeySequence(Qt::Key_Escape), m_ui->SoegEdit, m_ui->SoegEdit, &QLineEdit::clear,
+                  Qt::WidgetShortcut);
+    new QShortcut(QKeySequence::Find, this, this, [this] {
+        setActivePage(m_ui->TabSheet3);
+        m_ui->SoegEdit->setFocus(Qt::ShortcutFocusReason);
+        m_ui->SoegEdit->selectAll();
+    });
     // "Vis alle" stays checked when it is clicked again: it is the only button of its box.
     connect(m_ui->RadioButton1, &QAbstractButton::clicked, this, [this](bool checked) {
         if (checked)
@@ -827,9 +839,21 @@ void TMainForm::DBLookupComboBox10Click()
     selectionChosen(m_ui->DBLookupComboBox10, u"Type"_s);
 }
 
+void TMainForm::searchTyped(const QString &typed)
+{
+    m_collection.searchInOverview(typed);
+    setStatusText(StatusText::danish(m_dm.FrimAllTable->RecordCount()));
+    showCurrentTotals();
+}
+
 void TMainForm::RadioButton1Click()
 {
     m_collection.showAllInOverview();
+    // Every stamp: nothing searched either.
+    {
+        const QSignalBlocker quiet(m_ui->SoegEdit);
+        m_ui->SoegEdit->clear();
+    }
     clearSelectionLists();
     setStatusText(StatusText::danish(m_dm.FrimAllTable->RecordCount()));
     BeregnAll();

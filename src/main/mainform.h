@@ -101,6 +101,8 @@ public:
     void DBLookupComboBox8Click();
     void DBLookupComboBox9Click();
     void DBLookupComboBox10Click();
+    // The text of "Søg" as it is typed.
+    void searchTyped(const QString &typed);
     void RadioButton1Click();
     void RadioButton2Click();
     void RadioButton3Click();

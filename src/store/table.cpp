@@ -370,6 +370,11 @@ QString TTable::whereClause(std::vector<QVariant> &parameters) const
     if (m_filtered && !m_filter.isEmpty())
         conditions.append(m_filter.toSql([this](const QString &name) { return columnFor(name); },
                                          m_tableName, parameters));
+    if (!m_condition.isEmpty()) {
+        conditions.append(u'(' + m_condition + u')');
+        parameters.insert(parameters.end(), m_conditionParameters.begin(),
+                          m_conditionParameters.end());
+    }
     return conditions.isEmpty() ? QString() : u" WHERE "_s + conditions.join(u" AND "_s);
 }
 
@@ -723,6 +728,30 @@ void TTable::setFilter(const QString &text)
     m_filter = std::move(parsed);
     if (Active() && m_filtered)
         requery();
+}
+
+void TTable::setCondition(const QString &sql, std::vector<QVariant> parameters)
+{
+    if (sql == m_condition && parameters == m_conditionParameters)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    m_condition = sql;
+    m_conditionParameters = std::move(parameters);
+    if (Active())
+        requery();
+}
+
+void TTable::attachFile(const QString &path, const QString &schema)
+{
+    checkActive();
+    Statement attached(*m_file, u"SELECT 1 FROM pragma_database_list WHERE name = ?"_s);
+    attached.bind(1, schema);
+    if (attached.step())
+        return;
+    Statement attach(*m_file, u"ATTACH DATABASE ? AS %1"_s.arg(quoteIdentifier(schema)));
+    attach.bind(1, path);
+    attach.step();
 }
 
 void TTable::setFiltered(bool filtered)

@@ -130,6 +130,13 @@ public:
     QStringList distinctTexts(const QString &fieldName);
 
     const QString &Filter() const { return m_filterText; }
+    // A condition of the program's own on the records the cursor shows, beside its filter:
+    // SQL over the table's columns and attached files whose values are all bound parameters
+    // ("?"), never text a user typed. Empty for none.
+    void setCondition(const QString &sql, std::vector<QVariant> parameters);
+    const QString &condition() const { return m_condition; }
+    // Makes another SQLite file readable in conditions, under `schema`; once per file.
+    void attachFile(const QString &path, const QString &schema);
     void setFilter(const QString &text);
     bool Filtered() const { return m_filtered; }
     void setFiltered(bool filtered);
@@ -254,6 +261,8 @@ private:
     int m_returnPosition = -1;
 
     QString m_filterText;
+    QString m_condition;
+    std::vector<QVariant> m_conditionParameters;
     Filter::Expression m_filter;
     bool m_filtered = false;
     QString m_indexName;

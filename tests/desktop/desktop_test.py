@@ -685,6 +685,36 @@ def check_design_size(desktop):
             "definitions 1024x544 at 0,0")
 
 
+@check("search")
+def check_search(desktop):
+    """Ctrl+F from the stamp page reaches "Søg"; typing lists the stamps whose texts hold the
+    word, with the grid and the status text of that list; Escape lists every stamp again."""
+    problems = []
+    program = desktop.program("search")
+    program.start()
+    program.wait_main_window()
+    program.open_page("Frimærker")
+    key("ctrl+f")
+    wait_for("the overview", lambda: program.find_all(*PAGE_MARKS["Oversigt"]))
+    run("xdotool", "type", "--delay", "40", "sVAn")
+    shown = appears(lambda: program.status_text() == "Der er fundet 1 frimærke(r).", 5)
+    program.shot("searched")
+    if not shown:
+        problems.append(f"after typing 'sVAn' the status bar says {program.status_text()!r}")
+    grid = program.find("table", "Oversigt")
+    rows = grid.queryTable().nRows
+    if rows != 1:
+        problems.append(f"the grid shows {rows} rows for 'sVAn'")
+    key("Escape")
+    restored = appears(lambda: program.status_text() == "Der er fundet 2 frimærke(r).", 5)
+    program.shot("escaped")
+    if not restored:
+        problems.append(f"after Escape the status bar says {program.status_text()!r}")
+    program.close_by_window_manager()
+    fail_if(problems)
+    return "Ctrl+F, 'sVAn' listed 1 of 2 stamps, Escape listed both again"
+
+
 def pick_list(program, group, caption):
     """The combo box beside a caption in a group (a closed one is named by its value)."""
     items = children(program.find("panel", group))

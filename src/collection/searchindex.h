@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+struct sqlite3;
+
+// What the collector typed into "Søg": the words and the phrases in double quotes, each to
+// be found somewhere in a stamp's texts, letter case aside. Texts are compared in their case
+// folded form, so "FYR" finds "Fyrtårn" and "æ" finds "Æ", and æøå stay letters of their own.
+class SearchQuery
+{
+public:
+    SearchQuery() = default;
+    explicit SearchQuery(const QString &typed);
+
+    bool isEmpty() const { return m_terms.isEmpty(); }
+    const QStringList &terms() const { return m_terms; }
+    // Whether a stamp's searched text (as searchedText gives it) holds every term.
+    bool matches(const QString &foldedText) const;
+
+    // The SQL condition on the stamps' key column `key` that keeps the stamps whose indexed
+    // text holds every term, against the index attached as `schema`; its values go to
+    // `parameters`.
+    QString condition(const QString &key, const QString &schema,
+                      std::vector<QVariant> &parameters) const;
+
+private:
+    QStringList m_terms; // case folded
+};
+
+// The text of a stamp that "Søg" searches, case folded: its texts, year and registration
+// number, one field a line. `fieldValue` gives a field's stored value by name.
+namespace SearchText {
+
+// The stamp fields searched, by their stored names.
+const QStringList &fields();
+QString of(const std::vector<QVariant> &values, const std::vector<int> &fieldIndexes);
+
+} // namespace SearchText
+
+// The index of the stamps' searched texts: an SQLite file of its own beside the table files
+// (never inside them, which stay readable and writable by any SQLite tool), with an FTS5
+// table whose trigram tokenizer finds any piece of three letters or more at once. It is kept
+// current stamp by stamp as they are saved and deleted; when it is missing, damaged, or does
+// not agree with the stamp file (another program wrote it), it is made again from the stamp
+// file, never trusted and never an error for the collector.
+class SearchIndex
+{
+public:
+    SearchIndex(QString indexPath, QString stampsPath);
+    ~SearchIndex();
+    SearchIndex(const SearchIndex &) = delete;
+    SearchIndex &operator=(const SearchIndex &) = delete;
+
+    const QString &path() const { return m_indexPath; }
+
+    // Makes sure the index agrees with the stamp file, building it again when it does not;
+    // true when it was built. Throws EDatabaseError only when even a new index cannot be
+    // made (a full or read-only disk).
+    bool bringUpToDate();
+    // A stamp saved (its searched text) or deleted, as the stamp file now holds it.
+    void stampSaved(qint64 key, const QString &foldedText);
+    void stampDeleted(qint64 key);
+    // After a change of many stamps at once (a country renamed or deleted), or of the stamp
+    // file as a whole (a restore): the index is checked again before the next search, and
+    // saves do not update it meanwhile.
+    void forget();
+
+private:
+    void open();
+    void close();
+    void rebuild();
+    QString stampFileMark() const;
+    void remember(const QString &mark);
+    QString remembered() const;
+    void execute(const QString &sql, const std::vector<QVariant> &parameters = {});
+
+    QString m_indexPath;
+    QString m_stampsPath;
+    sqlite3 *m_db = nullptr;
+    bool m_current = false; // agrees with the stamp file, and saves keep it so
+};

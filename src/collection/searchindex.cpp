@@ -194,7 +194,11 @@ void SearchIndex::open()
     sqlite3_create_function_v2(m_db, "albumino_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                nullptr, foldFunction, nullptr, nullptr, nullptr);
     // Readers (the stamps' cursors, which attach the file) never keep a save from writing.
+    // The index can always be made again: a write need not wait for the disk, and one lost
+    // to a crash leaves an index that no longer agrees with the stamp file, so it is rebuilt.
     execute(u"PRAGMA journal_mode = WAL"_s);
+    execute(u"PRAGMA synchronous = OFF"_s);
+    execute(u"PRAGMA cache_size = -65536"_s);
     execute(u"CREATE VIRTUAL TABLE IF NOT EXISTS texts USING "
             "fts5(text, tokenize = 'trigram case_sensitive 1')"_s);
     execute(u"CREATE TABLE IF NOT EXISTS state (name TEXT PRIMARY KEY, value TEXT)"_s);

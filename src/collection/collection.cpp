@@ -261,9 +261,10 @@ void Collection::searchInOverview(const QString &typed)
         m_search->bringUpToDate();
         overview.attachFile(m_search->path(), QString::fromUtf16(kSearchSchema));
         std::vector<QVariant> parameters;
-        const QString condition = query.condition(quoteIdentifier(u"Num"_s),
-                                                  QString::fromUtf16(kSearchSchema), parameters);
-        overview.setCondition(condition, std::move(parameters));
+        QString oneStamp;
+        const QString condition = query.condition(
+            quoteIdentifier(u"Num"_s), QString::fromUtf16(kSearchSchema), parameters, &oneStamp);
+        overview.setCondition(condition, std::move(parameters), oneStamp);
     }
     m_searchQuery = std::move(query);
     m_overviewSum.reset();

@@ -72,7 +72,7 @@ bool SearchQuery::matches(const QString &foldedText) const
 }
 
 QString SearchQuery::condition(const QString &key, const QString &schema,
-                               std::vector<QVariant> &parameters) const
+                               std::vector<QVariant> &parameters, QString *oneRecord) const
 {
     // Terms of three letters or more go to the index as one query of phrases; shorter ones
     // are looked for in the indexed text of the stamps the others leave.
@@ -99,6 +99,10 @@ QString SearchQuery::condition(const QString &key, const QString &schema,
     }
     if (conditions.isEmpty())
         return {};
+    // A list takes the index's answer once; one stamp is looked up by its key.
+    if (oneRecord)
+        *oneRecord = u"EXISTS (SELECT 1 FROM %2 WHERE %3 AND rowid = %1)"_s.arg(
+            key, texts, conditions.join(u" AND "_s));
     return u"%1 IN (SELECT rowid FROM %2 WHERE %3)"_s.arg(key, texts, conditions.join(u" AND "_s));
 }
 

@@ -24,9 +24,9 @@ public:
 
     // The SQL condition on the stamps' key column `key` that keeps the stamps whose indexed
     // text holds every term, against the index attached as `schema`; its values go to
-    // `parameters`.
-    QString condition(const QString &key, const QString &schema,
-                      std::vector<QVariant> &parameters) const;
+    // `parameters`. `oneRecord` gets the same condition in the form quick for one stamp.
+    QString condition(const QString &key, const QString &schema, std::vector<QVariant> &parameters,
+                      QString *oneRecord = nullptr) const;
 
 private:
     QStringList m_terms; // case folded

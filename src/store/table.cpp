@@ -353,7 +353,7 @@ void TTable::resolveOrder()
     m_order = orderColumnsFor(names);
 }
 
-QString TTable::whereClause(std::vector<QVariant> &parameters) const
+QString TTable::whereClause(std::vector<QVariant> &parameters, bool oneRecord) const
 {
     QStringList conditions;
     if (m_masterSource) {
@@ -371,7 +371,10 @@ QString TTable::whereClause(std::vector<QVariant> &parameters) const
         conditions.append(m_filter.toSql([this](const QString &name) { return columnFor(name); },
                                          m_tableName, parameters));
     if (!m_condition.isEmpty()) {
-        conditions.append(u'(' + m_condition + u')');
+        conditions.append(u'(' +
+                          (oneRecord && !m_conditionForOneRecord.isEmpty() ? m_conditionForOneRecord
+                                                                           : m_condition) +
+                          u')');
         parameters.insert(parameters.end(), m_conditionParameters.begin(),
                           m_conditionParameters.end());
     }
@@ -632,7 +635,7 @@ void TTable::placeRecord(qint64 key, bool deleted)
     if (!deleted) {
         // Is it one of this cursor's records?
         std::vector<QVariant> parameters;
-        const QString where = whereClause(parameters);
+        const QString where = whereClause(parameters, true);
         Statement visible(*m_file, select + where + (where.isEmpty() ? u" WHERE "_s : u" AND "_s) +
                                        u"rowid = ?"_s);
         visible.bindAll(parameters);
@@ -730,13 +733,15 @@ void TTable::setFilter(const QString &text)
         requery();
 }
 
-void TTable::setCondition(const QString &sql, std::vector<QVariant> parameters)
+void TTable::setCondition(const QString &sql, std::vector<QVariant> parameters,
+                          const QString &oneRecord)
 {
     if (sql == m_condition && parameters == m_conditionParameters)
         return;
     if (Active())
         CheckBrowseMode();
     m_condition = sql;
+    m_conditionForOneRecord = oneRecord;
     m_conditionParameters = std::move(parameters);
     if (Active())
         requery();

@@ -132,8 +132,11 @@ public:
     const QString &Filter() const { return m_filterText; }
     // A condition of the program's own on the records the cursor shows, beside its filter:
     // SQL over the table's columns and attached files whose values are all bound parameters
-    // ("?"), never text a user typed. Empty for none.
-    void setCondition(const QString &sql, std::vector<QVariant> parameters);
+    // ("?"), never text a user typed. Empty for none. `oneRecord`, when given, is the same
+    // condition with the same parameters in a form quick for a single record, which a save
+    // uses to learn whether the record still belongs to the cursor.
+    void setCondition(const QString &sql, std::vector<QVariant> parameters,
+                      const QString &oneRecord = {});
     const QString &condition() const { return m_condition; }
     // Makes another SQLite file readable in conditions, under `schema`; once per file.
     void attachFile(const QString &path, const QString &schema);
@@ -198,7 +201,7 @@ private:
     void resolveOrder();
     void changeOrder(const QString &indexName, const QString &fieldNames);
     std::vector<OrderColumn> orderColumnsFor(const QStringList &fieldNames) const;
-    QString whereClause(std::vector<QVariant> &parameters) const;
+    QString whereClause(std::vector<QVariant> &parameters, bool oneRecord = false) const;
     void readKeys();
     // Whether the keys are still being read, and reading them up to `count` (all by default).
     bool keysPending() const { return m_keyCount >= 0; }
@@ -262,6 +265,7 @@ private:
 
     QString m_filterText;
     QString m_condition;
+    QString m_conditionForOneRecord;
     std::vector<QVariant> m_conditionParameters;
     Filter::Expression m_filter;
     bool m_filtered = false;

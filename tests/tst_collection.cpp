@@ -303,6 +303,31 @@ private Q_SLOTS:
         QCOMPARE(collection().overviewSum(), collection().overviewTotal());
     }
 
+    // Building the index tells its progress; a cancelled build searches nothing and leaves
+    // no index to trust, so the next search builds it again.
+    void buildingTheIndexCanBeCancelled()
+    {
+        addSearchedStamps();
+        QVERIFY(collection().searchNeedsIndexing(u"fyr"_s));
+        QVERIFY(!collection().searchNeedsIndexing(u"  "_s));
+        int told = 0;
+        try {
+            collection().searchInOverview(u"fyr"_s, [&](int done, int total) {
+                ++told;
+                return !(done == 9 && total == 9);
+            });
+            QFAIL("a cancelled build searched");
+        } catch (const Exchange::Cancelled &) {
+        }
+        QCOMPARE(told, 1);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 9);
+        QVERIFY(collection().searchText().isEmpty());
+        QVERIFY(collection().searchNeedsIndexing(u"fyr"_s));
+        collection().searchInOverview(u"fyr"_s, [](int, int) { return true; });
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 3);
+        QVERIFY(!collection().searchNeedsIndexing(u"skagen"_s));
+    }
+
     // The index lives beside the table files and is never trusted: another program's write
     // to the stamp file, a damaged index file or a missing one are all caught up with.
     void theIndexCatchesUpWithWhateverHappened_data()

@@ -248,17 +248,29 @@ void Collection::showAllInOverview()
     m_overviewSum.reset();
 }
 
-void Collection::searchInOverview(const QString &typed)
+bool Collection::searchNeedsIndexing(const QString &typed) const
 {
-    m_searchTyped = typed;
+    return !m_search->isCurrent() && !SearchQuery(typed).isEmpty();
+}
+
+void Collection::prepareSearch(const Exchange::Progress &progress)
+{
+    if (!m_search->isCurrent())
+        m_search->bringUpToDate(progress);
+}
+
+void Collection::searchInOverview(const QString &typed, const Exchange::Progress &progress)
+{
     SearchQuery query(typed);
-    if (query.terms() == m_searchQuery.terms())
+    if (query.terms() == m_searchQuery.terms()) {
+        m_searchTyped = typed;
         return;
+    }
     TTable &overview = *m_dm.FrimAllTable;
     if (query.isEmpty()) {
         overview.setCondition({}, {});
     } else {
-        m_search->bringUpToDate();
+        m_search->bringUpToDate(progress);
         overview.attachFile(m_search->path(), QString::fromUtf16(kSearchSchema));
         std::vector<QVariant> parameters;
         QString oneStamp;
@@ -267,6 +279,7 @@ void Collection::searchInOverview(const QString &typed)
         overview.setCondition(condition, std::move(parameters), oneStamp);
     }
     m_searchQuery = std::move(query);
+    m_searchTyped = typed;
     m_overviewSum.reset();
 }
 

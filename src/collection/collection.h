@@ -95,7 +95,13 @@ public:
     void orderOverview(const QString &indexName);
     // "Søg": the overview lists, within its selection, the stamps whose texts hold every word
     // and every phrase in double quotes of `typed`; nothing typed lists the selection.
-    void searchInOverview(const QString &typed);
+    // The first search, or one after the stamp file changed elsewhere, builds the index with
+    // progress (Exchange::Cancelled when cancelled: nothing is searched then).
+    void searchInOverview(const QString &typed, const Exchange::Progress &progress = {});
+    // Whether searching `typed` needs the index built first.
+    bool searchNeedsIndexing(const QString &typed) const;
+    // Builds the index now if a search would need it, before anything is typed.
+    void prepareSearch(const Exchange::Progress &progress);
     const QString &searchText() const { return m_searchTyped; }
 
     // The sum of Ialt over the current country's stamps, each rounded as a currency value;

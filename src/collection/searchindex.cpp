@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -20,6 +23,9 @@ constexpr char16_t kFieldBreak = u'\n';
 
 // Below three letters the trigram index cannot help: such a term is looked for in the text.
 constexpr qsizetype kTrigram = 3;
+
+// The stamps indexed between two reports of a build's progress.
+constexpr int kPieceOfBuild = 20000;
 
 QString folded(const QString &text)
 {
@@ -235,7 +241,7 @@ QString SearchIndex::remembered() const
     return mark;
 }
 
-bool SearchIndex::bringUpToDate()
+bool SearchIndex::bringUpToDate(const Exchange::Progress &progress)
 {
     try {
         open();
@@ -247,11 +253,24 @@ bool SearchIndex::bringUpToDate()
     } catch (const EDatabaseError &) {
         // A damaged index is made again from nothing, below.
     }
-    rebuild();
+    rebuild(progress);
     return true;
 }
 
-void SearchIndex::rebuild()
+qint64 SearchIndex::count(const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 result = 0;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        result = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return result;
+}
+
+void SearchIndex::rebuild(const Exchange::Progress &progress)
 {
     m_current = false;
     const QString mark = stampFileMark();
@@ -273,11 +292,27 @@ void SearchIndex::rebuild()
         execute(u"BEGIN IMMEDIATE"_s);
         execute(u"DELETE FROM texts"_s);
         if (stampsThere) {
+            // In pieces, in the order of the key, telling the progress after each.
             QStringList columns;
             for (const QString &field : SearchText::fields())
                 columns.append(u"coalesce(CAST(%1 AS TEXT), '')"_s.arg(quoteIdentifier(field)));
-            execute(u"INSERT INTO texts (rowid, text) SELECT Num, albumino_fold(%1) "
-                    "FROM stamps.Tmb_Mark"_s.arg(columns.join(u" || char(10) || "_s)));
+            const QString piece = u"INSERT INTO texts (rowid, text) SELECT Num, albumino_fold(%1) "
+                                  "FROM stamps.Tmb_Mark WHERE Num > ? ORDER BY Num LIMIT %2"_s
+                                      .arg(columns.join(u" || char(10) || "_s))
+                                      .arg(kPieceOfBuild);
+            const qint64 total = count(u"SELECT count(*) FROM stamps.Tmb_Mark"_s);
+            qint64 done = 0;
+            qint64 last = std::numeric_limits<qint64>::min();
+            for (;;) {
+                execute(piece, {last});
+                const qint64 added = sqlite3_changes64(m_db);
+                if (added == 0)
+                    break;
+                done += added;
+                last = count(u"SELECT max(rowid) FROM texts"_s);
+                Exchange::advance(progress, int(std::min<qint64>(done, INT_MAX)),
+                                  int(std::min<qint64>(total, INT_MAX)));
+            }
         }
         remember(mark);
         execute(u"COMMIT"_s);

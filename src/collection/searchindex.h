@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/progress.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -59,9 +61,12 @@ public:
     const QString &path() const { return m_indexPath; }
 
     // Makes sure the index agrees with the stamp file, building it again when it does not;
-    // true when it was built. Throws EDatabaseError only when even a new index cannot be
-    // made (a full or read-only disk).
-    bool bringUpToDate();
+    // true when it was built. A build tells its progress and throws Exchange::Cancelled when
+    // cancelled, leaving no index to trust. Throws EDatabaseError only when even a new index
+    // cannot be made (a full or read-only disk).
+    bool bringUpToDate(const Exchange::Progress &progress = {});
+    // Whether the index is known to agree with the stamp file, so a search needs no build.
+    bool isCurrent() const { return m_current; }
     // A stamp saved (its searched text) or deleted, as the stamp file now holds it.
     void stampSaved(qint64 key, const QString &foldedText);
     void stampDeleted(qint64 key);
@@ -73,7 +78,8 @@ public:
 private:
     void open();
     void close();
-    void rebuild();
+    void rebuild(const Exchange::Progress &progress);
+    qint64 count(const QString &sql);
     QString stampFileMark() const;
     void remember(const QString &mark);
     QString remembered() const;

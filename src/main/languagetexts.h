@@ -105,6 +105,8 @@ struct LanguageTexts
     PreviewTexts preview;
     // Deleting a country that has stamps: %1 the country, %2 its stamps, %3 their value.
     QString deleteCountry;
+    // Shown while "Søg" builds its index of the stamps' texts.
+    QString searchIndexing;
     // The reasons the table engine and the file commands give in English, as this language
     // says them in an error report: the English phrase, then this language's.
     QList<std::pair<QString, QString>> errorPhrases;

@@ -220,6 +220,7 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     // it, and Ctrl+F reaches it from anywhere in the window.
     connectHandler(m_ui->SoegEdit, &QLineEdit::textChanged, this,
                    [this] { searchTyped(m_ui->SoegEdit->text()); });
+    m_ui->SoegEdit->installEventFilter(this);
     new QShortcut(QKeySequence(Qt::Key_Escape), m_ui->SoegEdit, m_ui->SoegEdit, &QLineEdit::clear,
                   Qt::WidgetShortcut);
     new QShortcut(QKeySequence::Find, this, this, [this] {
@@ -839,8 +840,42 @@ void TMainForm::DBLookupComboBox10Click()
     selectionChosen(m_ui->DBLookupComboBox10, u"Type"_s);
 }
 
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The index is built when "Søg" is entered, so that no key typed meanwhile is lost.
+    if (watched == m_ui->SoegEdit && event->type() == QEvent::FocusIn &&
+        m_collection.searchNeedsIndexing(u"?"_s) && m_dm.FrimAllTable->Active()) {
+        const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
+        QMetaObject::invokeMethod(
+            this,
+            [this, &texts] {
+                runHandler([&] {
+                    withProgress(texts.searchIndexing, texts.backup.cancel,
+                                 [&](const Exchange::Progress &progress) {
+                                     m_collection.prepareSearch(progress);
+                                 });
+                });
+            },
+            Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TMainForm::searchTyped(const QString &typed)
 {
+    // The first search builds the index of the stamps' texts, which at a million stamps takes
+    // a while: with its progress, and a Cancel that leaves the list as it was.
+    if (m_collection.searchNeedsIndexing(typed)) {
+        const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
+        if (!withProgress(texts.searchIndexing, texts.backup.cancel,
+                          [&](const Exchange::Progress &progress) {
+                              m_collection.searchInOverview(typed, progress);
+                          })) {
+            const QSignalBlocker quiet(m_ui->SoegEdit);
+            m_ui->SoegEdit->setText(m_collection.searchText());
+            return;
+        }
+    }
     m_collection.searchInOverview(typed);
     setStatusText(StatusText::danish(m_dm.FrimAllTable->RecordCount()));
     showCurrentTotals();

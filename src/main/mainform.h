@@ -101,6 +101,7 @@ public:
     void DBLookupComboBox8Click();
     void DBLookupComboBox9Click();
     void DBLookupComboBox10Click();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The text of "Søg" as it is typed.
     void searchTyped(const QString &typed);
     void RadioButton1Click();

@@ -303,6 +303,25 @@ private Q_SLOTS:
         QCOMPARE(collection().overviewSum(), collection().overviewTotal());
     }
 
+    // A restore replaces the stamps under a search: the overview lists the restored
+    // collection whole, and the next search finds in it, not in the index of the old one.
+    void aRestoreEndsTheSearchAndTheIndexFollows()
+    {
+        addSearchedStamps();
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        collection().searchInOverview(u"fyr"_s);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 3);
+        dm().FrimTable->Append();
+        dm().FrimTable->FieldByName(u"Motiv"_s)->setAsString(u"Fyrskib"_s);
+        dm().FrimTable->Post();
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 4);
+        collection().restore(backup, collection().backupFolder());
+        QVERIFY(collection().searchText().isEmpty());
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 9);
+        collection().searchInOverview(u"fyr"_s);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 3);
+    }
+
     // Building the index tells its progress; a cancelled build searches nothing and leaves
     // no index to trust, so the next search builds it again.
     void buildingTheIndexCanBeCancelled()

@@ -565,8 +565,10 @@ QList<Backup::Info> Collection::backups(const QString &folder) const
 
 template <typename Work> auto Collection::withTablesClosed(Work &&work) -> decltype(work())
 {
-    // No file of the collection may be open while it is replaced. The tables open again
-    // whatever happens: on the new collection, or on the one that stayed.
+    // No file of the collection may be open while it is replaced, the search index's neither
+    // (it is checked again before the next search). The tables open again whatever happens:
+    // on the new collection, or on the one that stayed.
+    m_search->forget();
     m_dm.CloseTables();
     std::optional<decltype(work())> result;
     try {
@@ -591,6 +593,7 @@ void Collection::reopen()
     m_selectedValue.clear();
     m_search->forget();
     m_searchQuery = SearchQuery();
+    m_searchTyped.clear();
     forgetSums();
     openTables();
 }

@@ -823,6 +823,9 @@ private Q_SLOTS:
         choosePage(window, window.ui().TabSheet2);
         QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(window.ui().PageControl1->currentWidget(), window.ui().TabSheet3);
+        // The overview as a click on its tab shows it: its status text and totals.
+        QCOMPARE(window.statusText(), u"Der er fundet 5 frimærke(r)."_s);
+        QCOMPARE(window.ui().Label31->text(), u"   13,75"_s);
         QCOMPARE(QApplication::focusWidget(), window.ui().SoegEdit);
         QCOMPARE(window.ui().SoegLabel->buddy(), window.ui().SoegEdit);
 

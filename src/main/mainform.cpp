@@ -224,7 +224,8 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     new QShortcut(QKeySequence(Qt::Key_Escape), m_ui->SoegEdit, m_ui->SoegEdit, &QLineEdit::clear,
                   Qt::WidgetShortcut);
     new QShortcut(QKeySequence::Find, this, this, [this] {
-        setActivePage(m_ui->TabSheet3);
+        // As a click on the page's tab: the overview shows its status text and totals.
+        m_ui->PageControl1->setCurrentWidget(m_ui->TabSheet3);
         m_ui->SoegEdit->setFocus(Qt::ShortcutFocusReason);
         m_ui->SoegEdit->selectAll();
     });

@@ -51,6 +51,8 @@ Collection::Collection(TDM &dm, Folders folders, QObject *parent)
     m_search = std::make_unique<SearchIndex>(
         QDir(m_folders.data).filePath(QString::fromUtf16(kSearchIndexFile)),
         QDir(m_folders.data).filePath(m_dm.FrimAllTable->TableName()));
+    for (const QString &name : SearchText::fields())
+        m_searchedFields.push_back(m_dm.FrimTable->FieldByName(name)->Index());
     // Every table of the collection's records; the configuration is the window's.
     for (TTable *table : m_dm.tables())
         if (table != m_dm.ConfigTable)
@@ -250,7 +252,7 @@ void Collection::showAllInOverview()
 
 bool Collection::searchNeedsIndexing(const QString &typed) const
 {
-    return !m_search->isCurrent() && !SearchQuery(typed).isEmpty();
+    return !searchIndexReady() && !SearchQuery(typed).isEmpty();
 }
 
 void Collection::prepareSearch(const Exchange::Progress &progress)
@@ -283,14 +285,6 @@ void Collection::searchInOverview(const QString &typed, const Exchange::Progress
     m_overviewSum.reset();
 }
 
-const std::vector<int> &Collection::searchedFields() const
-{
-    if (m_searchedFields.empty())
-        for (const QString &name : SearchText::fields())
-            m_searchedFields.push_back(m_dm.FrimTable->FieldByName(name)->Index());
-    return m_searchedFields;
-}
-
 void Collection::stampSearchedTextChanged(const TRecordChange &record)
 {
     // The index follows each saved stamp; one that cannot is made again when next searched.
@@ -298,7 +292,7 @@ void Collection::stampSearchedTextChanged(const TRecordChange &record)
         if (record.after.empty())
             m_search->stampDeleted(record.key);
         else
-            m_search->stampSaved(record.key, SearchText::of(record.after, searchedFields()));
+            m_search->stampSaved(record.key, SearchText::of(record.after, m_searchedFields));
     } catch (const EDatabaseError &) {
         m_search->forget();
     }
@@ -328,7 +322,7 @@ bool Collection::overviewMayListSeveralCountries()
 
 bool Collection::inOverview(const std::vector<QVariant> &stamp) const
 {
-    if (!m_searchQuery.isEmpty() && !m_searchQuery.matches(SearchText::of(stamp, searchedFields())))
+    if (!m_searchQuery.isEmpty() && !m_searchQuery.matches(SearchText::of(stamp, m_searchedFields)))
         return false;
     if (m_selectedField.isEmpty())
         return true;
@@ -591,7 +585,6 @@ void Collection::reopen()
     m_dm.FrimAllTable->setCondition({}, {});
     m_selectedField.clear();
     m_selectedValue.clear();
-    m_search->forget();
     m_searchQuery = SearchQuery();
     m_searchTyped.clear();
     forgetSums();

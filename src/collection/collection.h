@@ -98,6 +98,8 @@ public:
     // The first search, or one after the stamp file changed elsewhere, builds the index with
     // progress (Exchange::Cancelled when cancelled: nothing is searched then).
     void searchInOverview(const QString &typed, const Exchange::Progress &progress = {});
+    // Whether the index agrees with the stamp file, so that no search needs to build it.
+    bool searchIndexReady() const { return m_search->isCurrent(); }
     // Whether searching `typed` needs the index built first.
     bool searchNeedsIndexing(const QString &typed) const;
     // Builds the index now if a search would need it, before anything is typed.
@@ -216,8 +218,6 @@ private:
     // record or its folder is gone.
     Backup::Info lastBackup() const;
     void recordBackup(const Backup::Info &made);
-    // The stamp fields "Søg" searches, as indexes of the stamp cursors' fields.
-    const std::vector<int> &searchedFields() const;
     // The search index follows a saved or deleted stamp, or many stamps changed at once.
     void stampSearchedTextChanged(const TRecordChange &record);
     void searchedStampsChanged();
@@ -241,7 +241,7 @@ private:
     std::unique_ptr<SearchIndex> m_search;
     SearchQuery m_searchQuery;
     QString m_searchTyped;
-    mutable std::vector<int> m_searchedFields;
+    std::vector<int> m_searchedFields; // where each searched field stands in a stamp's values
     // The overview's selection (empty: all stamps) and the sums last known.
     QString m_selectedField;
     QString m_selectedValue;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -18,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The searched text of a stamp: its fields a line each, so that no piece runs from one field
-// into the next.
+// into the next (char(10) in SQL).
 constexpr char16_t kFieldBreak = u'\n';
 
 // Below three letters the trigram index cannot help: such a term is looked for in the text.
@@ -128,14 +129,20 @@ const QStringList &fields()
 
 QString of(const std::vector<QVariant> &values, const std::vector<int> &fieldIndexes)
 {
-    QString text;
-    for (const int index : fieldIndexes) {
-        if (!text.isEmpty() || index != fieldIndexes.front())
-            text += kFieldBreak;
-        if (index >= 0 && index < int(values.size()) && !values[size_t(index)].isNull())
-            text += values[size_t(index)].toString();
-    }
-    return folded(text);
+    QStringList texts;
+    for (const int index : fieldIndexes)
+        texts.append(index >= 0 && index < int(values.size()) ? values[size_t(index)].toString()
+                                                              : QString());
+    return folded(texts.join(kFieldBreak));
+}
+
+QString sqlOf()
+{
+    // As `of` joins the values: each field's text, empty for none, a line each.
+    QStringList columns;
+    for (const QString &field : fields())
+        columns.append(u"coalesce(CAST(%1 AS TEXT), '')"_s.arg(quoteIdentifier(field)));
+    return columns.join(u" || char(10) || "_s);
 }
 
 } // namespace SearchText
@@ -146,72 +153,28 @@ SearchIndex::SearchIndex(QString indexPath, QString stampsPath)
     : m_indexPath(std::move(indexPath)), m_stampsPath(std::move(stampsPath))
 {}
 
-SearchIndex::~SearchIndex()
-{
-    close();
-}
-
-void SearchIndex::close()
-{
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
-}
-
-void SearchIndex::execute(const QString &sql, const std::vector<QVariant> &parameters)
-{
-    sqlite3_stmt *statement = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    int result = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &statement, nullptr);
-    for (size_t i = 0; result == SQLITE_OK && i < parameters.size(); ++i) {
-        const QVariant &value = parameters[i];
-        if (value.isNull()) {
-            result = sqlite3_bind_null(statement, int(i) + 1);
-        } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
-            result = sqlite3_bind_int64(statement, int(i) + 1, value.toLongLong());
-        } else {
-            const QByteArray text = value.toString().toUtf8();
-            result = sqlite3_bind_text(statement, int(i) + 1, text.constData(), int(text.size()),
-                                       SQLITE_TRANSIENT);
-        }
-    }
-    while (result == SQLITE_OK || result == SQLITE_ROW)
-        result = sqlite3_step(statement);
-    const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
-    sqlite3_finalize(statement);
-    if (result != SQLITE_DONE)
-        throw EDatabaseError(u"%1: the search index cannot be written: %2"_s.arg(
-            QFileInfo(m_indexPath).fileName(), reason));
-}
+SearchIndex::~SearchIndex() = default;
 
 void SearchIndex::open()
 {
-    if (m_db)
+    if (m_file)
         return;
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-    if (sqlite3_open_v2(QFile::encodeName(m_indexPath).constData(), &m_db, flags, nullptr) !=
-        SQLITE_OK) {
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
-        close();
-        throw EDatabaseError(u"%1: the search index cannot be made: %2"_s.arg(
-            QFileInfo(m_indexPath).fileName(), reason));
-    }
-    sqlite3_busy_timeout(m_db, 5000);
-    // As the table files: nothing planted in the file runs.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_create_function_v2(m_db, "albumino_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                               nullptr, foldFunction, nullptr, nullptr, nullptr);
+    // A connection as the table files have, nothing planted in the file ever running.
+    const QString name = QFileInfo(m_indexPath).fileName();
+    m_file = QFileInfo::exists(m_indexPath) ? SqliteFile::open(m_indexPath, name)
+                                            : SqliteFile::create(m_indexPath, name);
+    sqlite3_create_function_v2(m_file->handle(), "albumino_fold", 1,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
+                               nullptr, nullptr);
     // Readers (the stamps' cursors, which attach the file) never keep a save from writing.
     // The index can always be made again: a write need not wait for the disk, and one lost
     // to a crash leaves an index that no longer agrees with the stamp file, so it is rebuilt.
-    execute(u"PRAGMA journal_mode = WAL"_s);
-    execute(u"PRAGMA synchronous = OFF"_s);
-    execute(u"PRAGMA cache_size = -65536"_s);
-    execute(u"CREATE VIRTUAL TABLE IF NOT EXISTS texts USING "
-            "fts5(text, tokenize = 'trigram case_sensitive 1')"_s);
-    execute(u"CREATE TABLE IF NOT EXISTS state (name TEXT PRIMARY KEY, value TEXT)"_s);
+    m_file->execute("PRAGMA journal_mode = WAL");
+    m_file->execute("PRAGMA synchronous = OFF");
+    m_file->execute("PRAGMA cache_size = -65536");
+    m_file->execute("CREATE VIRTUAL TABLE IF NOT EXISTS texts USING "
+                    "fts5(text, tokenize = 'trigram case_sensitive 1')");
+    m_file->execute("CREATE TABLE IF NOT EXISTS state (name TEXT PRIMARY KEY, value TEXT)");
 }
 
 QString SearchIndex::stampFileMark() const
@@ -226,19 +189,21 @@ QString SearchIndex::stampFileMark() const
 
 void SearchIndex::remember(const QString &mark)
 {
-    execute(u"INSERT OR REPLACE INTO state (name, value) VALUES ('stamps', ?)"_s, {mark});
+    Statement state(*m_file, u"INSERT OR REPLACE INTO state (name, value) VALUES ('stamps', ?)"_s);
+    state.bind(1, mark);
+    state.step();
 }
 
 QString SearchIndex::remembered() const
 {
-    sqlite3_stmt *statement = nullptr;
-    QString mark;
-    if (sqlite3_prepare_v2(m_db, "SELECT value FROM state WHERE name = 'stamps'", -1, &statement,
-                           nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        mark = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    return mark;
+    Statement state(*m_file, u"SELECT value FROM state WHERE name = 'stamps'"_s);
+    return state.step() ? state.text(0) : QString();
+}
+
+qint64 SearchIndex::number(const QString &sql) const
+{
+    Statement query(*m_file, sql);
+    return query.step() ? sqlite3_column_int64(query.handle(), 0) : 0;
 }
 
 bool SearchIndex::bringUpToDate(const Exchange::Progress &progress)
@@ -257,73 +222,56 @@ bool SearchIndex::bringUpToDate(const Exchange::Progress &progress)
     return true;
 }
 
-qint64 SearchIndex::count(const QString &sql)
-{
-    sqlite3_stmt *statement = nullptr;
-    qint64 result = 0;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &statement, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        result = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return result;
-}
-
 void SearchIndex::rebuild(const Exchange::Progress &progress)
 {
     m_current = false;
     const QString mark = stampFileMark();
     try {
         open();
-        execute(u"SELECT count(*) FROM texts"_s);
+        number(u"SELECT count(*) FROM texts"_s);
     } catch (const EDatabaseError &) {
         // Not an index that can be trusted: a new file.
-        close();
+        m_file.reset();
         for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
             QFile::remove(m_indexPath + suffix);
         open();
     }
     const bool stampsThere = QFileInfo::exists(m_stampsPath);
-    if (stampsThere)
-        execute(u"ATTACH DATABASE ? AS stamps"_s,
-                {QUrl::fromLocalFile(m_stampsPath).toString(QUrl::FullyEncoded) + u"?mode=ro"_s});
-    try {
-        execute(u"BEGIN IMMEDIATE"_s);
-        execute(u"DELETE FROM texts"_s);
-        if (stampsThere) {
-            // In pieces, in the order of the key, telling the progress after each.
-            QStringList columns;
-            for (const QString &field : SearchText::fields())
-                columns.append(u"coalesce(CAST(%1 AS TEXT), '')"_s.arg(quoteIdentifier(field)));
-            const QString piece = u"INSERT INTO texts (rowid, text) SELECT Num, albumino_fold(%1) "
-                                  "FROM stamps.Tmb_Mark WHERE Num > ? ORDER BY Num LIMIT %2"_s
-                                      .arg(columns.join(u" || char(10) || "_s))
-                                      .arg(kPieceOfBuild);
-            const qint64 total = count(u"SELECT count(*) FROM stamps.Tmb_Mark"_s);
-            qint64 done = 0;
-            qint64 last = std::numeric_limits<qint64>::min();
-            for (;;) {
-                execute(piece, {last});
-                const qint64 added = sqlite3_changes64(m_db);
-                if (added == 0)
-                    break;
-                done += added;
-                last = count(u"SELECT max(rowid) FROM texts"_s);
-                Exchange::advance(progress, int(std::min<qint64>(done, INT_MAX)),
-                                  int(std::min<qint64>(total, INT_MAX)));
-            }
-        }
-        remember(mark);
-        execute(u"COMMIT"_s);
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (stampsThere)
-            sqlite3_exec(m_db, "DETACH DATABASE stamps", nullptr, nullptr, nullptr);
-        throw;
+    if (stampsThere) {
+        Statement attach(*m_file, u"ATTACH DATABASE ? AS stamps"_s);
+        attach.bind(1,
+                    QUrl::fromLocalFile(m_stampsPath).toString(QUrl::FullyEncoded) + u"?mode=ro"_s);
+        attach.step();
     }
-    if (stampsThere)
-        execute(u"DETACH DATABASE stamps"_s);
+    const auto detach = qScopeGuard([&] {
+        if (stampsThere)
+            sqlite3_exec(m_file->handle(), "DETACH DATABASE stamps", nullptr, nullptr, nullptr);
+    });
+    WriteTransaction transaction(*m_file);
+    m_file->execute("DELETE FROM texts");
+    if (stampsThere) {
+        // In pieces, in the order of the key, telling the progress after each.
+        Statement piece(*m_file, u"INSERT INTO texts (rowid, text) SELECT Num, albumino_fold(%1) "
+                                 "FROM stamps.Tmb_Mark WHERE Num > ? ORDER BY Num LIMIT %2"_s.arg(
+                                     SearchText::sqlOf(), QString::number(kPieceOfBuild)));
+        const qint64 total = number(u"SELECT count(*) FROM stamps.Tmb_Mark"_s);
+        qint64 done = 0;
+        qint64 last = std::numeric_limits<qint64>::min();
+        for (;;) {
+            piece.reset();
+            piece.bind(1, last);
+            piece.step();
+            const qint64 added = sqlite3_changes64(m_file->handle());
+            if (added == 0)
+                break;
+            done += added;
+            last = number(u"SELECT max(rowid) FROM texts"_s);
+            Exchange::advance(progress, int(std::min<qint64>(done, INT_MAX)),
+                              int(std::min<qint64>(total, INT_MAX)));
+        }
+    }
+    remember(mark);
+    transaction.commit();
     m_current = true;
 }
 
@@ -331,35 +279,31 @@ void SearchIndex::stampSaved(qint64 key, const QString &foldedText)
 {
     if (!m_current)
         return;
-    execute(u"BEGIN IMMEDIATE"_s);
-    try {
-        execute(u"DELETE FROM texts WHERE rowid = ?"_s, {key});
-        execute(u"INSERT INTO texts (rowid, text) VALUES (?, ?)"_s, {key, foldedText});
-        remember(stampFileMark());
-        execute(u"COMMIT"_s);
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    WriteTransaction transaction(*m_file);
+    Statement remove(*m_file, u"DELETE FROM texts WHERE rowid = ?"_s);
+    remove.bind(1, key);
+    remove.step();
+    Statement insert(*m_file, u"INSERT INTO texts (rowid, text) VALUES (?, ?)"_s);
+    insert.bindAll({key, foldedText});
+    insert.step();
+    remember(stampFileMark());
+    transaction.commit();
 }
 
 void SearchIndex::stampDeleted(qint64 key)
 {
     if (!m_current)
         return;
-    execute(u"BEGIN IMMEDIATE"_s);
-    try {
-        execute(u"DELETE FROM texts WHERE rowid = ?"_s, {key});
-        remember(stampFileMark());
-        execute(u"COMMIT"_s);
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    WriteTransaction transaction(*m_file);
+    Statement remove(*m_file, u"DELETE FROM texts WHERE rowid = ?"_s);
+    remove.bind(1, key);
+    remove.step();
+    remember(stampFileMark());
+    transaction.commit();
 }
 
 void SearchIndex::forget()
 {
     m_current = false;
-    close();
+    m_file.reset();
 }

@@ -8,7 +8,9 @@
 
 #include <vector>
 
-struct sqlite3;
+#include <memory>
+
+class SqliteFile;
 
 // What the collector typed into "Søg": the words and the phrases in double quotes, each to
 // be found somewhere in a stamp's texts, letter case aside. Texts are compared in their case
@@ -21,7 +23,7 @@ public:
 
     bool isEmpty() const { return m_terms.isEmpty(); }
     const QStringList &terms() const { return m_terms; }
-    // Whether a stamp's searched text (as searchedText gives it) holds every term.
+    // Whether a stamp's searched text (as SearchText::of gives it) holds every term.
     bool matches(const QString &foldedText) const;
 
     // The SQL condition on the stamps' key column `key` that keeps the stamps whose indexed
@@ -35,12 +37,15 @@ private:
 };
 
 // The text of a stamp that "Søg" searches, case folded: its texts, year and registration
-// number, one field a line. `fieldValue` gives a field's stored value by name.
+// number, one field a line.
 namespace SearchText {
 
 // The stamp fields searched, by their stored names.
 const QStringList &fields();
+// The text of a stamp's values, `fieldIndexes` giving where each searched field stands.
 QString of(const std::vector<QVariant> &values, const std::vector<int> &fieldIndexes);
+// The same text as an SQL expression over a stamp file's columns, before it is folded.
+QString sqlOf();
 
 } // namespace SearchText
 
@@ -77,16 +82,14 @@ public:
 
 private:
     void open();
-    void close();
     void rebuild(const Exchange::Progress &progress);
-    qint64 count(const QString &sql);
     QString stampFileMark() const;
     void remember(const QString &mark);
     QString remembered() const;
-    void execute(const QString &sql, const std::vector<QVariant> &parameters = {});
+    qint64 number(const QString &sql) const;
 
     QString m_indexPath;
     QString m_stampsPath;
-    sqlite3 *m_db = nullptr;
+    std::shared_ptr<SqliteFile> m_file;
     bool m_current = false; // agrees with the stamp file, and saves keep it so
 };

@@ -845,37 +845,37 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     // The index is built when "Søg" is entered, so that no key typed meanwhile is lost.
     if (watched == m_ui->SoegEdit && event->type() == QEvent::FocusIn &&
-        m_collection.searchNeedsIndexing(u"?"_s) && m_dm.FrimAllTable->Active()) {
-        const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
+        !m_collection.searchIndexReady() && m_dm.FrimAllTable->Active())
         QMetaObject::invokeMethod(
             this,
-            [this, &texts] {
-                runHandler([&] {
-                    withProgress(texts.searchIndexing, texts.backup.cancel,
-                                 [&](const Exchange::Progress &progress) {
-                                     m_collection.prepareSearch(progress);
-                                 });
+            [this] {
+                runHandler([this] {
+                    withSearchIndexing([this](const Exchange::Progress &progress) {
+                        m_collection.prepareSearch(progress);
+                    });
                 });
             },
             Qt::QueuedConnection);
-    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::withSearchIndexing(const std::function<void(const Exchange::Progress &)> &work)
+{
+    // At a million stamps the index takes a while: with its progress, and a Cancel.
+    const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
+    return withProgress(texts.searchIndexing, texts.backup.cancel, work);
 }
 
 void TMainForm::searchTyped(const QString &typed)
 {
-    // The first search builds the index of the stamps' texts, which at a million stamps takes
-    // a while: with its progress, and a Cancel that leaves the list as it was.
-    if (m_collection.searchNeedsIndexing(typed)) {
-        const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
-        if (!withProgress(texts.searchIndexing, texts.backup.cancel,
-                          [&](const Exchange::Progress &progress) {
-                              m_collection.searchInOverview(typed, progress);
-                          })) {
-            const QSignalBlocker quiet(m_ui->SoegEdit);
-            m_ui->SoegEdit->setText(m_collection.searchText());
-            return;
-        }
+    // A search that must build the index first, cancelled, leaves the list as it was.
+    if (m_collection.searchNeedsIndexing(typed) &&
+        !withSearchIndexing([&](const Exchange::Progress &progress) {
+            m_collection.searchInOverview(typed, progress);
+        })) {
+        const QSignalBlocker quiet(m_ui->SoegEdit);
+        m_ui->SoegEdit->setText(m_collection.searchText());
+        return;
     }
     m_collection.searchInOverview(typed);
     setStatusText(StatusText::danish(m_dm.FrimAllTable->RecordCount()));

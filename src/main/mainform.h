@@ -102,6 +102,8 @@ public:
     void DBLookupComboBox9Click();
     void DBLookupComboBox10Click();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Runs work that builds the search index, with its progress; false when cancelled.
+    bool withSearchIndexing(const std::function<void(const Exchange::Progress &)> &work);
     // The text of "Søg" as it is typed.
     void searchTyped(const QString &typed);
     void RadioButton1Click();

@@ -1293,7 +1293,8 @@ def check_print_pdf(desktop):
     """Udskrivning on the overview opens the preview; "Gem som PDF..." there, with the
     suggested name taken by the keyboard, writes the list as an A4 landscape PDF whose text,
     read back, holds the title, the stamps' columns with their amounts as the mask writes
-    them, the totals and the page number."""
+    them, the totals and the page number. With stamps of two countries, "AFA 1" of Danmark
+    and of Færøerne, each line begins with its country."""
     problems = []
     program = desktop.program("print-pdf")
     with program.table("Tmb_Mark.DB") as db:
@@ -1301,6 +1302,10 @@ def check_print_pdf(desktop):
                    "Stemplet = 0 WHERE Num = 1")
         db.execute("UPDATE Tmb_Mark SET Aarstal = 1920, Stemplet = 2, VaerdiStemplet = 0.125 "
                    "WHERE Num = 2")
+        db.execute("INSERT INTO Tmb_Mark (Land, Katalog, Katalognr, Paalydende, Aarstal) "
+                   "VALUES ('Færøerne', 'AFA', '1', '5', 1975)")
+    with program.table("Tmb_Land.db") as db:
+        db.execute("INSERT INTO Tmb_Land (Land) VALUES ('Færøerne')")
     program.start()
     program.wait_main_window()
     program.open_page("Oversigt")
@@ -1326,9 +1331,9 @@ def check_print_pdf(desktop):
     text = " ".join(run("pdftotext", "-layout", str(pdf), "-").split())
     run("pdftoppm", "-png", "-r", "60", "-singlefile", str(pdf),
         str(desktop.shots / f"{program.name}-page"))
-    for part in ("Albumino", "Alle lande", "Katalog Katalognr.", "AFA 1 10",
-                 "Facit 2 20", "1905", "1920", "kr 3,703.50", "kr .00", "kr .25",
-                 "Antal i alt: 2", "Side 1"):
+    for part in ("Albumino", "Alle lande", "Land Katalog Katalognr.", "Danmark AFA 1 10",
+                 "Danmark Facit 2 20", "Færøerne AFA 1 5", "1905", "1920", "1975",
+                 "kr 3,703.50", "kr .00", "kr .25", "Antal i alt: 3", "Side 1"):
         if part not in text:
             problems.append(f"the PDF lacks {part!r}: {text!r}")
     fail_if(problems)

@@ -20,6 +20,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+Q_DECLARE_METATYPE(Condition)
+
 namespace {
 
 QStringList entriesOf(const QString &folder)
@@ -37,6 +39,33 @@ QByteArray smallJpeg()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 90);
     return bytes;
+}
+
+// Conditions of "Avanceret søgning".
+Condition onText(Condition::Test test, const QString &field, const QString &text = {})
+{
+    Condition condition;
+    condition.test = test;
+    condition.field = field;
+    condition.text = text;
+    return condition;
+}
+
+Condition onNumber(Condition::Test test, const QString &field, double number, double upTo = 0)
+{
+    Condition condition;
+    condition.test = test;
+    condition.field = field;
+    condition.number = number;
+    condition.upTo = upTo;
+    return condition;
+}
+
+Condition onStamp(Condition::Test test)
+{
+    Condition condition;
+    condition.test = test;
+    return condition;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -266,6 +295,128 @@ private Q_SLOTS:
         }
         QCOMPARE(listedMotifs(), motifs);
         // The kept sum is the listed stamps' own.
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+    }
+
+    // --- "Avanceret søgning" ------------------------------------------------------------------
+
+    void conditionsListTheStampsThatMeetThem_data()
+    {
+        using Test = Condition::Test;
+        QTest::addColumn<QList<Condition>>("conditions");
+        QTest::addColumn<bool>("any");
+        QTest::addColumn<QStringList>("motifs"); // of the stamps listed, in key order
+        const QString skagen = u"Fyrtårn ved Skagen"_s;
+        const QString lighthouse = u"Fyrtårn"_s;
+        const QString apple = u"Æbletræ"_s;
+        const QString aurora = u"Nordlys over fyret"_s;
+        const QList<Condition> green{onText(Test::Is, u"Farve"_s, u"grøn"_s)};
+        const QList<Condition> greenOrNew{green.first(),
+                                          onNumber(Test::Greater, u"Aarstal"_s, 2000)};
+
+        QTest::newRow("contains, any case") << QList{onText(Test::Contains, u"Motiv"_s, u"FYR"_s)}
+                                            << false << QStringList{skagen, lighthouse, aurora};
+        QTest::newRow("is, æøå in any case") << green << false << QStringList{skagen, apple};
+        QTest::newRow("begins") << QList{onText(Test::BeginsWith, u"Motiv"_s, u"fyr"_s)} << false
+                                << QStringList{skagen, lighthouse};
+        QTest::newRow("a quote") << QList{onText(Test::Contains, u"Serie"_s, u"n's d"_s)} << false
+                                 << QStringList{QString()};
+        QTest::newRow("is empty") << QList{onText(Test::IsEmpty, u"Motiv"_s)} << false
+                                  << QStringList(5, QString());
+        QTest::newRow("a number, not 12a nor 120")
+            << QList{onNumber(Test::Equal, u"Katalognr"_s, 12)} << false << QStringList{lighthouse};
+        QTest::newRow("below, as numbers, empty is none")
+            << QList{onNumber(Test::Less, u"Katalognr"_s, 12)} << false << QStringList{apple};
+        QTest::newRow("above, as numbers")
+            << QList{onNumber(Test::Greater, u"Katalognr"_s, 12)} << false << QStringList{aurora};
+        QTest::newRow("between, ends included")
+            << QList{onNumber(Test::Between, u"Aarstal"_s, 1934, 1935)} << false
+            << QStringList{skagen, lighthouse};
+        QTest::newRow("an amount") << QList{onNumber(Test::Equal, u"VaerdiUbrugt"_s, 1.25)} << false
+                                   << QStringList(5, QString());
+        QTest::newRow("all") << greenOrNew << false << QStringList{apple};
+        QTest::newRow("at least one") << greenOrNew << true << QStringList{skagen, apple};
+        QTest::newRow("no copies") << QList{onStamp(Test::NoCopies)} << false
+                                   << QStringList{skagen, lighthouse, apple, aurora};
+        QTest::newRow("more than one copy")
+            << QList{onStamp(Test::SeveralCopies)} << false << QStringList(3, QString());
+    }
+
+    void conditionsListTheStampsThatMeetThem()
+    {
+        QFETCH(QList<Condition>, conditions);
+        QFETCH(bool, any);
+        QFETCH(QStringList, motifs);
+        addSearchedStamps();
+        Conditions set;
+        set.list = conditions;
+        set.any = any;
+        collection().setOverviewConditions(set);
+        QCOMPARE(listedMotifs(), motifs);
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+        // A saved list reads them back as they were.
+        QCOMPARE(Conditions::fromText(set.toText()), set);
+    }
+
+    // Conditions keep to the selection and the search; a save joins or leaves the list with
+    // its sum, "Vis alle" ends them, and a field nobody knows leaves those in force.
+    void conditionsCombineWithSelectionAndSearch()
+    {
+        addSearchedStamps();
+        Conditions copies;
+        copies.list = {onStamp(Condition::Test::NoCopies)};
+        collection().setOverviewConditions(copies);
+        collection().searchInOverview(u"fyr"_s);
+        collection().selectInOverview(u"Farve"_s, u"Rød"_s);
+        QCOMPARE(listedMotifs(), QStringList{u"Fyrtårn"_s});
+        collection().selectInOverview(u"Land"_s, u"Danmark"_s);
+        QCOMPARE(listedMotifs().size(), 3);
+
+        TTable &all = *dm().FrimAllTable;
+        QVERIFY(all.Locate(u"Motiv"_s, u"Fyrtårn"_s));
+        all.Edit();
+        all.FieldByName(u"Ubrugt"_s)->setAsInteger(1);
+        all.Post();
+        QCOMPARE(listedMotifs().size(), 2);
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+
+        Conditions unknown;
+        unknown.list = {onText(Condition::Test::Contains, u"Lund"_s, u"x"_s)};
+        QVERIFY_THROWS_EXCEPTION(EFilterError, collection().setOverviewConditions(unknown));
+        QCOMPARE(collection().overviewConditions(), copies);
+        QCOMPARE(listedMotifs().size(), 2);
+
+        collection().showAllInOverview();
+        QVERIFY(collection().overviewConditions().isEmpty());
+        QCOMPARE(all.RecordCount(), 9);
+    }
+
+    // Whether a stamp has a picture is read from the pictures folder; "Hent" moves a stamp
+    // from the list of those without to the list of those with.
+    void conditionsOnPictures()
+    {
+        addSearchedStamps();
+        TTable &stamps = *dm().FrimTable;
+        QVERIFY(stamps.Locate(u"Motiv"_s, u"Fyrtårn"_s));
+        const QString lighthouse = stamps.FieldByName(u"Num"_s)->AsString();
+        writeFile(collection().picturePath(lighthouse + u".jpg"_s), smallJpeg());
+        writeFile(collection().picturePath(u"0"_s + lighthouse + u".jpg"_s), smallJpeg());
+        writeFile(collection().picturePath(lighthouse + u"-2.jpg"_s), smallJpeg());
+
+        Conditions with;
+        with.list = {onStamp(Condition::Test::HasPicture)};
+        collection().setOverviewConditions(with);
+        QCOMPARE(listedMotifs(), QStringList{u"Fyrtårn"_s});
+        Conditions without;
+        without.list = {onStamp(Condition::Test::HasNoPicture)};
+        collection().setOverviewConditions(without);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 8);
+
+        QVERIFY(stamps.Locate(u"Motiv"_s, u"Æbletræ"_s));
+        const QString picture = QDir(m_dir->path()).filePath(u"chosen.jpg"_s);
+        writeFile(picture, smallJpeg());
+        collection().fetchPicture(picture);
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 7);
         QCOMPARE(collection().overviewSum(), collection().overviewTotal());
     }
 

@@ -61,6 +61,15 @@ Collection::Collection(TDM &dm, Folders folders, QObject *parent)
             };
     // A country's new name reaches its stamps once the country is saved and in its place.
     m_dm.LandTable->AfterPost = [this](TTable &) { renameCountryInItsStamps(); };
+    // What the overview's conditions may ask beside the fields: whether a stamp has a picture
+    // (from the pictures folder, read when asked) and how many copies it has.
+    m_pictureSet = u"billeder-"_s + QString::number(quintptr(this), 16);
+    m_dm.FrimAllTable->setFilterTerm(
+        QString::fromUtf16(kPictureTerm),
+        u"albumino_in_set(%1, \"Num\")"_s.arg(Filter::literal(m_pictureSet)));
+    m_dm.FrimAllTable->setFilterTerm(
+        QString::fromUtf16(kCopiesTerm),
+        u"IFNULL(\"Ubrugt\", 0) + IFNULL(\"Stemplet\", 0) + IFNULL(\"Ustemplet\", 0)"_s);
 }
 
 void Collection::renameCountryInItsStamps()
@@ -164,8 +173,12 @@ void Collection::recordCommitted(const TTable &table, const TRecordChange &recor
                 return;
             const qint64 units =
                 sign * currencyUnits(stamp.at(m_dm.FrimTableIalt->Index()).toDouble());
-            if (m_overviewSum && inOverview(stamp))
-                *m_overviewSum += units;
+            if (m_overviewSum) {
+                if (const std::optional<bool> listed = inOverview(stamp); !listed)
+                    m_overviewSum.reset();
+                else if (*listed)
+                    *m_overviewSum += units;
+            }
             if (m_countrySum && stamp.at(land).toString() == m_countryOfSum)
                 *m_countrySum += units;
         };
@@ -234,20 +247,69 @@ void Collection::followCurrentCountry()
 
 void Collection::selectInOverview(const QString &fieldName, const QString &value)
 {
-    m_dm.FrimAllTable->setFilter(Filter::equals(fieldName, value));
-    m_dm.FrimAllTable->setFiltered(true);
     m_selectedField = fieldName;
     m_selectedValue = value;
-    m_overviewSum.reset();
+    filterOverview();
 }
 
 void Collection::showAllInOverview()
 {
-    m_dm.FrimAllTable->setFiltered(false);
-    searchInOverview({});
     m_selectedField.clear();
     m_selectedValue.clear();
+    m_conditions = Conditions();
+    filterOverview();
+    searchInOverview({});
+}
+
+void Collection::setOverviewConditions(const Conditions &conditions)
+{
+    const Conditions before = std::exchange(m_conditions, conditions);
+    try {
+        filterOverview();
+    } catch (...) {
+        m_conditions = before;
+        filterOverview();
+        throw;
+    }
+}
+
+void Collection::filterOverview()
+{
+    QString filter =
+        m_selectedField.isEmpty() ? QString() : Filter::equals(m_selectedField, m_selectedValue);
+    if (!m_conditions.isEmpty()) {
+        if (m_conditions.usePictures())
+            readPictureSet();
+        filter = filter.isEmpty() ? m_conditions.filterText()
+                                  : u'(' + filter + u") AND ("_s + m_conditions.filterText() + u')';
+    }
+    TTable &overview = *m_dm.FrimAllTable;
     m_overviewSum.reset();
+    if (filter.isEmpty()) {
+        overview.setFiltered(false);
+        overview.setFilter(filter);
+    } else if (filter == overview.Filter() && overview.Filtered()) {
+        // The same text may keep other stamps: the pictures were read again.
+        if (m_conditions.usePictures())
+            overview.Refresh();
+    } else {
+        overview.setFilter(filter);
+        overview.setFiltered(true);
+    }
+}
+
+void Collection::readPictureSet()
+{
+    // "<Num>.jpg" is a stamp's picture; the placeholder and anything else are none.
+    auto numbers = std::make_shared<QSet<qint64>>();
+    const QStringList names = QDir(m_folders.pictures).entryList({u"*.jpg"_s}, QDir::Files);
+    for (const QString &name : names) {
+        bool ok = false;
+        const qint64 number = QStringView(name).chopped(4).toLongLong(&ok);
+        if (ok && name == QString::number(number) + u".jpg"_s)
+            numbers->insert(number);
+    }
+    SqliteFile::setKeySet(m_pictureSet, std::move(numbers));
 }
 
 bool Collection::searchNeedsIndexing(const QString &typed) const
@@ -320,8 +382,11 @@ bool Collection::overviewMayListSeveralCountries()
     return m_dm.FrimAllTable->Active() && m_dm.FrimAllTable->distinctTexts(u"Land"_s).size() > 1;
 }
 
-bool Collection::inOverview(const std::vector<QVariant> &stamp) const
+std::optional<bool> Collection::inOverview(const std::vector<QVariant> &stamp) const
 {
+    // Conditions are the table engine's to judge.
+    if (!m_conditions.isEmpty())
+        return std::nullopt;
     if (!m_searchQuery.isEmpty() && !m_searchQuery.matches(SearchText::of(stamp, m_searchedFields)))
         return false;
     if (m_selectedField.isEmpty())
@@ -433,6 +498,12 @@ QString Collection::fetchPicture(const QString &chosenFile)
     if (!fileName)
         throw ENoCurrentStamp();
     PictureFile::copyOver(chosenFile, picturePath(*fileName));
+    // A stamp that had no picture may leave or join a list of those with one.
+    if (m_conditions.usePictures()) {
+        readPictureSet();
+        m_dm.FrimAllTable->Refresh();
+        m_overviewSum.reset();
+    }
     tell(Change::Kind::PictureFetched, *fileName);
     return *fileName;
 }
@@ -585,6 +656,7 @@ void Collection::reopen()
     m_dm.FrimAllTable->setCondition({}, {});
     m_selectedField.clear();
     m_selectedValue.clear();
+    m_conditions = Conditions();
     m_searchQuery = SearchQuery();
     m_searchTyped.clear();
     forgetSums();

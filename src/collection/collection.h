@@ -13,6 +13,7 @@
 // commits them, and the commands here that write pictures or replace the collection.
 
 #include "collection/change.h"
+#include "collection/conditions.h"
 #include "collection/folders.h"
 #include "collection/searchindex.h"
 #include "exchange/backup.h"
@@ -91,6 +92,11 @@ public:
     // The overview lists the stamps whose `fieldName` is `value`, or all of them again.
     void selectInOverview(const QString &fieldName, const QString &value);
     void showAllInOverview();
+    // "Avanceret søgning": the overview lists, within its selection and search, the stamps
+    // that meet `conditions`; none lists them all again. Conditions that name an unknown
+    // field throw EFilterError and leave those in force before.
+    void setOverviewConditions(const Conditions &conditions);
+    const Conditions &overviewConditions() const { return m_conditions; }
     // The overview's order: one of the stamp file's indexes by name, empty for the key.
     void orderOverview(const QString &indexName);
     // "Søg": the overview lists, within its selection, the stamps whose texts hold every word
@@ -233,8 +239,15 @@ private:
     static qint64 currencyUnits(double total) { return qint64(std::nearbyint(total * 10000.0)); }
     static void walkToLast(TTable &stamps);
     void forgetSums();
-    // Whether a stamp with these values is one the overview lists.
-    bool inOverview(const std::vector<QVariant> &stamp) const;
+    // Whether a stamp with these values is one the overview lists; nothing when only the
+    // table engine can say.
+    std::optional<bool> inOverview(const std::vector<QVariant> &stamp) const;
+    // The overview's filter from its selection and conditions.
+    void filterOverview();
+    // The stamps that have a picture, for the conditions that ask.
+    void readPictureSet();
+    Conditions m_conditions;
+    QString m_pictureSet; // the name the conditions know that set by
 
     // "Søg": its index (made in the constructor, after the folders), what was typed and the
     // query it makes.

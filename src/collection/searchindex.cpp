@@ -33,14 +33,6 @@ QString folded(const QString &text)
     return text.toCaseFolded();
 }
 
-// Case folding as an SQL function, for building the index from the stamp file.
-void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
-    const QByteArray result = text ? folded(QString::fromUtf8(text)).toUtf8() : QByteArray();
-    sqlite3_result_text(context, result.constData(), int(result.size()), SQLITE_TRANSIENT);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------- the query
@@ -163,9 +155,6 @@ void SearchIndex::open()
     const QString name = QFileInfo(m_indexPath).fileName();
     m_file = QFileInfo::exists(m_indexPath) ? SqliteFile::open(m_indexPath, name)
                                             : SqliteFile::create(m_indexPath, name);
-    sqlite3_create_function_v2(m_file->handle(), "albumino_fold", 1,
-                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
-                               nullptr, nullptr);
     // Readers (the stamps' cursors, which attach the file) never keep a save from writing.
     // The index can always be made again: a write need not wait for the disk, and one lost
     // to a crash leaves an index that no longer agrees with the stamp file, so it is rebuilt.

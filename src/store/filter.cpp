@@ -74,6 +74,13 @@ private:
                m_token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
+    bool startsNumber(qsizetype at) const
+    {
+        const QChar ch = m_text.at(at);
+        return ch.isDigit() ||
+               (ch == u'.' && at + 1 < m_text.size() && m_text.at(at + 1).isDigit());
+    }
+
     void advance()
     {
         const qsizetype length = m_text.size();
@@ -85,24 +92,24 @@ private:
             return;
         const QChar ch = m_text.at(m_pos);
         if (ch == u'\'') {
-            QString literal;
+            QString value;
             ++m_pos;
             for (;;) {
                 if (m_pos >= length)
                     fail(QStringLiteral("unterminated text"));
                 if (m_text.at(m_pos) == u'\'') {
                     if (m_pos + 1 < length && m_text.at(m_pos + 1) == u'\'') {
-                        literal.append(u'\'');
+                        value.append(u'\'');
                         m_pos += 2;
                         continue;
                     }
                     ++m_pos;
                     break;
                 }
-                literal.append(m_text.at(m_pos++));
+                value.append(m_text.at(m_pos++));
             }
             m_token.kind = Token::Kind::Text;
-            m_token.text = literal;
+            m_token.text = value;
         } else if (ch == u'[') {
             const qsizetype close = m_text.indexOf(u']', m_pos);
             if (close < 0)
@@ -112,9 +119,11 @@ private:
             m_pos = close + 1;
             if (m_token.text.isEmpty())
                 fail(QStringLiteral("empty field name"));
-        } else if (ch.isDigit() ||
-                   (ch == u'.' && m_pos + 1 < length && m_text.at(m_pos + 1).isDigit())) {
+        } else if (ch.isDigit() || startsNumber(m_pos) ||
+                   (ch == u'-' && m_pos + 1 < length && startsNumber(m_pos + 1))) {
             const qsizetype start = m_pos;
+            if (ch == u'-')
+                ++m_pos;
             while (m_pos < length && (m_text.at(m_pos).isDigit() || m_text.at(m_pos) == u'.'))
                 ++m_pos;
             m_token.kind = Token::Kind::Number;
@@ -204,17 +213,23 @@ private:
             return inner;
         }
         auto left = parseOperand();
-        if (m_token.kind != Token::Kind::Operator)
+        const bool textOperator = isTextOperator();
+        if (m_token.kind != Token::Kind::Operator && !textOperator)
             fail(m_token.kind == Token::Kind::End
                      ? QStringLiteral("missing comparison")
                      : QStringLiteral("unexpected '%1'").arg(m_token.text));
         if (++m_comparisons > maxComparisons)
             fail(QStringLiteral("too many comparisons"));
-        const QString op = m_token.text;
+        const QString op = textOperator ? m_token.text.toUpper() : m_token.text;
         advance();
         auto node = binary(Node::Kind::Compare, std::move(left), parseOperand());
         node->text = op;
         return node;
+    }
+
+    bool isTextOperator() const
+    {
+        return isKeyword("contains") || isKeyword("begins") || isKeyword("is");
     }
 
     std::unique_ptr<Node> parseOperand()
@@ -223,7 +238,7 @@ private:
         node->text = m_token.text;
         switch (m_token.kind) {
         case Token::Kind::Identifier:
-            if (isKeyword("and") || isKeyword("or") || isKeyword("not"))
+            if (isKeyword("and") || isKeyword("or") || isKeyword("not") || isTextOperator())
                 fail(QStringLiteral("unexpected '%1'").arg(m_token.text));
             node->kind = Node::Kind::Field;
             break;
@@ -338,6 +353,24 @@ struct SqlWriter
         }
         const QString lhs = operand(left);
         const QString rhs = operand(right);
+        // Texts compared with letter case aside, as the user reads them: "fyr" is in
+        // "Fyrtårn", "Æ" begins "æble". An empty field is an empty text.
+        if (node->text == u"CONTAINS")
+            return u"(instr(albumino_fold("_s + lhs + u"), albumino_fold("_s + rhs + u")) > 0)"_s;
+        if (node->text == u"BEGINS")
+            return u"(instr(albumino_fold("_s + lhs + u"), albumino_fold("_s + rhs + u")) = 1)"_s;
+        if (node->text == u"IS")
+            return u"(albumino_fold("_s + lhs + u") = albumino_fold("_s + rhs + u"))"_s;
+        // A field ordered against a number compares as a number, whatever the file stored:
+        // "900" comes before "1000", and an empty or wordy text is below and above nothing.
+        if ((node->text.startsWith(u'<') || node->text.startsWith(u'>')) && node->text != u"<>" &&
+            (left->kind == Node::Kind::Number) != (right->kind == Node::Kind::Number)) {
+            const auto asNumber = [](const Node *side, const QString &sql) {
+                return side->kind == Node::Kind::Number ? sql : u"albumino_number("_s + sql + u')';
+            };
+            return u"(IFNULL("_s + asNumber(left, lhs) + u' ' + node->text + u' ' +
+                   asNumber(right, rhs) + u", 0))"_s;
+        }
         // An empty field differs from every value: IS NOT is the null-safe <>.
         const QString op = node->text == u"<>" ? u"IS NOT"_s : node->text;
         return u'(' + lhs + u' ' + op + u' ' + rhs + u')';
@@ -376,11 +409,26 @@ QString Expression::toSql(const std::function<QString(const QString &)> &columnF
     return writer.write(m_root.get());
 }
 
-QString equals(const QString &fieldName, const QString &value)
+QString literal(const QString &value)
 {
     QString quoted = value;
     quoted.replace(u'\'', u"''"_s);
-    return fieldName + u" = '"_s + quoted + u'\'';
+    return u'\'' + quoted + u'\'';
+}
+
+QString literal(double value)
+{
+    QString text = QString::number(value, 'f', 6);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text == u"-0" ? u"0"_s : text;
+}
+
+QString equals(const QString &fieldName, const QString &value)
+{
+    return fieldName + u" = "_s + literal(value);
 }
 
 } // namespace Filter

@@ -10,6 +10,8 @@
 
 // The filter language of the table engine: field names, string literals in single quotes
 // ('' stands for one quote), numbers, = <> < > <= >=, AND, OR, NOT and parentheses.
+// CONTAINS, BEGINS and IS compare texts with letter case aside; a field ordered against a
+// number (<, >, <=, >=) compares as a number, and a text that is none meets no such test.
 // A filter text is parsed into a tree once; the tree becomes an SQL condition whose values
 // are bound parameters, so no text a user typed is ever spliced into SQL.
 namespace Filter {
@@ -39,8 +41,13 @@ private:
     std::unique_ptr<Node> m_root;
 };
 
-// The filter text that keeps the records whose `fieldName` is `value`, with the value's
-// quotes doubled ("Côte d'Ivoire", "Children's Day").
+// `value` as a text of the filter language, its quotes doubled ("Côte d'Ivoire",
+// "Children's Day").
+QString literal(const QString &value);
+// `value` as a number of the filter language.
+QString literal(double value);
+
+// The filter text that keeps the records whose `fieldName` is `value`.
 QString equals(const QString &fieldName, const QString &value);
 
 } // namespace Filter

@@ -23,7 +23,87 @@ QHash<QString, std::weak_ptr<SqliteFile>> &openFiles()
 
 constexpr int kBusyTimeoutMs = 1500;
 
+QHash<QString, std::shared_ptr<const QSet<qint64>>> &keySets()
+{
+    static QHash<QString, std::shared_ptr<const QSet<qint64>>> sets;
+    return sets;
+}
+
+void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+    const int size = sqlite3_value_bytes(values[0]);
+    if (!text) {
+        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+        return;
+    }
+    // Most texts are plain ASCII, whose folding is its lower case; only the others pay for
+    // the way through QString.
+    const auto *end = text + size;
+    if (std::all_of(text, end, [](char c) { return (unsigned char)c < 0x80; })) {
+        QByteArray lower(text, size);
+        for (char &c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        sqlite3_result_text(context, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(text, size).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+void numberFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    switch (sqlite3_value_type(values[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        sqlite3_result_value(context, values[0]);
+        return;
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+        bool ok = false;
+        const double number =
+            QByteArray(text, sqlite3_value_bytes(values[0])).trimmed().toDouble(&ok);
+        if (ok)
+            sqlite3_result_double(context, number);
+        else
+            sqlite3_result_null(context);
+        return;
+    }
+    default:
+        sqlite3_result_null(context);
+    }
+}
+
+void inSetFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const auto *name = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+    const auto set =
+        keySets().value(QString::fromUtf8(name, name ? sqlite3_value_bytes(values[0]) : 0));
+    sqlite3_result_int(context, set && set->contains(sqlite3_value_int64(values[1])) ? 1 : 0);
+}
+
+void addFunctions(sqlite3 *db)
+{
+    constexpr int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "albumino_fold", 1, pure, nullptr, foldFunction, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "albumino_number", 1, pure, nullptr, numberFunction, nullptr,
+                               nullptr, nullptr);
+    // Not deterministic: the set changes while the program runs.
+    sqlite3_create_function_v2(db, "albumino_in_set", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                               inSetFunction, nullptr, nullptr, nullptr);
+}
+
 } // namespace
+
+void SqliteFile::setKeySet(const QString &name, std::shared_ptr<const QSet<qint64>> keys)
+{
+    if (keys)
+        keySets().insert(name, std::move(keys));
+    else
+        keySets().remove(name);
+}
 
 SqliteFile::SqliteFile(sqlite3 *db, QString path, QString displayName, bool shared)
     : m_db(db), m_shared(shared), m_path(std::move(path)), m_displayName(std::move(displayName))
@@ -91,6 +171,7 @@ std::shared_ptr<SqliteFile> SqliteFile::connect(const QString &key, const QStrin
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    addFunctions(db);
     if (!shared)
         return file;
     // Every post is durable: a crash or power cut loses at most an unposted edit.

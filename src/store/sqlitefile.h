@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -56,6 +57,14 @@ public:
 
     [[noreturn]] void fail(const QString &what) const;
     void execute(const char *sql);
+
+    // Every connection has the program's own SQL functions, for the conditions it writes:
+    //   albumino_fold(text)        the text case folded, so that letter case does not count
+    //   albumino_number(value)     a number as it is, a text that reads as a plain number as
+    //                              that number ("1950", " 2.5 "), anything else NULL
+    //   albumino_in_set(name, key) 1 when `key` is in the set given the name `name`, else 0
+    // A set replaces the one of the same name; none (nullptr) makes it empty.
+    static void setKeySet(const QString &name, std::shared_ptr<const QSet<qint64>> keys);
 
 private:
     enum class Mode

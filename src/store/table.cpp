@@ -142,8 +142,12 @@ TField *TTable::FieldByName(const QString &fieldName) const
 
 QString TTable::columnFor(const QString &fieldName) const
 {
-    const TField *field = FindField(fieldName);
-    return field ? quoteIdentifier(m_columnNames.at(field->Index())) : QString();
+    if (const TField *field = FindField(fieldName))
+        return quoteIdentifier(m_columnNames.at(field->Index()));
+    for (auto it = m_filterTerms.cbegin(); it != m_filterTerms.cend(); ++it)
+        if (it.key().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return u'(' + it.value() + u')';
+    return {};
 }
 
 // ---------------------------------------------------------------- opening and closing
@@ -757,6 +761,16 @@ void TTable::attachFile(const QString &path, const QString &schema)
     Statement attach(*m_file, u"ATTACH DATABASE ? AS %1"_s.arg(quoteIdentifier(schema)));
     attach.bind(1, path);
     attach.step();
+}
+
+void TTable::Refresh()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    const qint64 current = m_position >= 0 ? m_keys.at(m_position) : -1;
+    refreshKeys(current);
+    dataEvent(TDataEvent::DataSetChanged);
 }
 
 void TTable::setFiltered(bool filtered)

@@ -30,6 +30,7 @@
 #include "field.h"
 #include "filter.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -141,6 +142,12 @@ public:
     // Makes another SQLite file readable in conditions, under `schema`; once per file.
     void attachFile(const QString &path, const QString &schema);
     void setFilter(const QString &text);
+    // Reads the records again as filter, condition and order have them: what the filter
+    // depends on beside the file changed.
+    void Refresh();
+    // A name the filter may use beside the fields, standing for an SQL expression of the
+    // program's own over the table's columns (no parameters); a field of the name comes first.
+    void setFilterTerm(const QString &name, const QString &sql) { m_filterTerms[name] = sql; }
     bool Filtered() const { return m_filtered; }
     void setFiltered(bool filtered);
 
@@ -272,6 +279,7 @@ private:
     QString m_indexName;
     QString m_indexFieldNames;
     QStringList m_naturalOrderFields;
+    QHash<QString, QString> m_filterTerms;
     std::vector<OrderColumn> m_order;
     QString m_masterFields;
     TDataSource *m_masterSource = nullptr;

@@ -1,6 +1,7 @@
 #include "localization/qlanguagesource.h"
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
+#include "overview/conditionsform.h"
 #include "tablefiles.h"
 
 #include <QAccessible>
@@ -14,12 +15,15 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -844,6 +848,85 @@ private Q_SLOTS:
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), 3);
         window.ui().RadioButton1->click();
         QVERIFY(window.ui().SoegEdit->text().isEmpty());
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+    }
+
+    // "Avanceret søgning...": the window's conditions list the stamps that meet them, with
+    // status text and totals; the window shows them again; a number that is none is named by
+    // the field's caption; "Vis alle" ends them.
+    void advancedSearchThroughItsWindow()
+    {
+        m_messages->expectErrors();
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        choosePage(window, window.ui().TabSheet2);
+
+        const auto inTheWindow = [&](const std::function<void(ConditionsForm &)> &work) {
+            bool seen = false;
+            QTimer::singleShot(0, &window, [&] {
+                auto *form = qobject_cast<ConditionsForm *>(QApplication::activeModalWidget());
+                QVERIFY(form);
+                seen = true;
+                // A check that fails leaves the window: it is closed all the same.
+                const auto closed = qScopeGuard([form] {
+                    if (form->isVisible())
+                        form->reject();
+                });
+                work(*form);
+            });
+            window.ui().AvanceretSoegning1->trigger();
+            QVERIFY(seen);
+        };
+        inTheWindow([](ConditionsForm &form) {
+            QCOMPARE(form.rows().size(), 1u);
+            const ConditionsForm::Row &row = form.rows().front();
+            QCOMPARE(row.field->currentText(), u"Land"_s);
+            row.field->setCurrentIndex(row.field->findData(u"Serie"_s));
+            row.test->setCurrentIndex(row.test->findText(u"begynder med"_s));
+            QTest::keyClicks(row.value, u"CHILD"_s);
+            form.searchButton()->click();
+        });
+        QCOMPARE(window.ui().PageControl1->currentWidget(), window.ui().TabSheet3);
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 1);
+        QCOMPARE(window.statusText(), u"Der er fundet 1 frimærke(r)."_s);
+        QCOMPARE(window.ui().Label31->text(), u"    1,25"_s);
+
+        inTheWindow([](ConditionsForm &form) {
+            QCOMPARE(form.rows().size(), 1u);
+            const ConditionsForm::Row &row = form.rows().front();
+            QCOMPARE(row.field->currentText(), u"Serie"_s);
+            QCOMPARE(row.value->text(), u"CHILD"_s);
+            // A second condition, at least one of the two: more than one copy.
+            form.joinChoice()->setCurrentIndex(1);
+            form.addButton()->click();
+            const ConditionsForm::Row &copies = form.rows().back();
+            copies.field->setCurrentIndex(copies.field->findText(u"Eksemplarer"_s));
+            QCOMPARE(copies.test->currentText(), u"ingen (mangler)"_s);
+            QVERIFY(!copies.value->isVisibleTo(&form));
+            copies.test->setCurrentIndex(1);
+            form.searchButton()->click();
+        });
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 4);
+
+        inTheWindow([&](ConditionsForm &form) {
+            const ConditionsForm::Row &row = form.rows().front();
+            row.test->setCurrentIndex(row.test->findText(u"mellem"_s));
+            QVERIFY(row.upTo->isVisibleTo(&form));
+            row.value->setText(u"1.000"_s);
+            row.upTo->setText(u"ti"_s);
+            form.searchButton()->click();
+            QVERIFY(form.isVisible());
+            QCOMPARE(m_messages->requests.last().kind, Messages::Request::Kind::Error);
+            QCOMPARE(m_messages->requests.last().text, u"Serie: \"ti\" er ikke et tal."_s);
+            QCOMPARE(form.focusWidget(), row.upTo);
+        });
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 4);
+
+        window.ui().RadioButton1->click();
+        QVERIFY(program.collection.overviewConditions().isEmpty());
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
     }
 

@@ -97,6 +97,9 @@ public:
     // field throw EFilterError and leave those in force before.
     void setOverviewConditions(const Conditions &conditions);
     const Conditions &overviewConditions() const { return m_conditions; }
+    // Whether the overview lists every stamp but for what "Søg" leaves out: no selection,
+    // no conditions.
+    bool overviewUnselected() const { return m_selectedField.isEmpty() && m_conditions.isEmpty(); }
     // The overview's order: one of the stamp file's indexes by name, empty for the key.
     void orderOverview(const QString &indexName);
     // "Søg": the overview lists, within its selection, the stamps whose texts hold every word

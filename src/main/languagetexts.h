@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbcontrols/editmessages.h"
+#include "overview/conditionsform.h"
 #include "report/reportpreview.h"
 
 #include <QString>
@@ -79,6 +80,29 @@ struct ImportTexts
     QString previous;  // added to done: %1 the backup of the collection as it was
 };
 
+// The saved lists of the overview: "Gem som liste...", "Omdøb liste...", "Slet liste...".
+struct ListTexts
+{
+    QString saveTitle;
+    QString name;    // the label of the name typed
+    QString replace; // %1 the name of a list there is already
+    QString renameTitle;
+    QString newName; // %1 the list's name now
+    QString deleteTitle;
+    QString confirmDelete; // %1 the name
+    QString choose;        // above the lists to choose from
+    QStringList columns;   // name, search, conditions
+    QString chooseButton;
+    QString ok;
+    QString cancel;
+    QString yes;
+    QString no;
+    QString none;
+    QString taken;    // %1 the name of another list
+    QString noName;   // a name of blanks only
+    QString setAside; // %1 where a file that could not be read was put
+};
+
 // Every text the main window chooses by language: one row per language.
 struct LanguageTexts
 {
@@ -110,6 +134,8 @@ struct LanguageTexts
     // The reasons the table engine and the file commands give in English, as this language
     // says them in an error report: the English phrase, then this language's.
     QList<std::pair<QString, QString>> errorPhrases;
+    ConditionsTexts conditions;
+    ListTexts lists;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

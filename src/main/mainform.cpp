@@ -142,6 +142,8 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     connectHandler(m_ui->Luk2, &QAction::triggered, this, [this] { Luk2Click(); });
     connectHandler(m_ui->Definitioner1, &QAction::triggered, this,
                    [this] { Definitioner1Click(); });
+    connectHandler(m_ui->AvanceretSoegning1, &QAction::triggered, this,
+                   [this] { AvanceretSoegning1Click(); });
     connectHandler(m_ui->Help1, &QAction::triggered, this, [this] { Help1Click(m_ui->Help1); });
     connectHandler(m_ui->Information1, &QAction::triggered, this, [this] { Information1Click(); });
     connectHandler(m_ui->Omskrmstrrelser1, &QAction::triggered, this,

@@ -56,6 +56,7 @@ public:
     void Luk1Click() { close(); }
     void Luk2Click() { close(); }
     void Definitioner1Click();
+    void AvanceretSoegning1Click();
     void FormResize();
 
     // The stamp page's picture: the current stamp's <Num>.jpg from the pictures folder, or
@@ -106,6 +107,8 @@ public:
     bool withSearchIndexing(const std::function<void(const Exchange::Progress &)> &work);
     // The text of "Søg" as it is typed.
     void searchTyped(const QString &typed);
+    // The overview in front with the status text and totals of what it now lists.
+    void showOverviewListed();
     void RadioButton1Click();
     void RadioButton2Click();
     void RadioButton3Click();

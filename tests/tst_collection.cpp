@@ -3,6 +3,7 @@
 
 #include "collection/collection.h"
 #include "data/dm.h"
+#include "exchange/collectionfiles.h"
 #include "store/databaseerror.h"
 #include "tablefiles.h"
 
@@ -73,6 +74,14 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+QStringList namesOf(const QList<SavedList> &lists)
+{
+    QStringList names;
+    for (const SavedList &list : lists)
+        names.append(list.name);
+    return names;
 }
 
 } // namespace
@@ -732,6 +741,165 @@ private Q_SLOTS:
         QVERIFY(!dm().FrimAllTable->Filtered());
         QCOMPARE(dm().FrimAllTable->IndexName(), QString());
         QCOMPARE(dm().FrimAllTable->RecordCount(), how == u"restored"_s ? 5 : 6);
+    }
+
+    void savedListsAreKeptByTheirNames()
+    {
+        KeptData &kept = collection().kept();
+        QVERIFY(kept.lists().isEmpty());
+        const SavedList lighthouses{u"Fyrtårne ø"_s, u"fyr \"røde tårn\""_s, u"Land = 'Danmark'"_s,
+                                    u"IndexKatalog"_s};
+        kept.saveList(lighthouses);
+        kept.saveList({u"  Ärzte "_s, u"arzt"_s, {}, {}});
+        for (const QString &name : {u"gamma"_s, u"alfa"_s, u"Beta"_s})
+            kept.saveList({name, {}, {}, {}});
+        // The same name in another letter case is the same list, replaced.
+        kept.saveList({u"ärzte"_s, u"læge"_s, {}, u"IndexAarstal"_s});
+        QCOMPARE(kept.list(u"FYRTÅRNE Ø "_s), lighthouses);
+        QCOMPARE(kept.list(u"ÄRZTE"_s), SavedList({u"ärzte"_s, u"læge"_s, {}, u"IndexAarstal"_s}));
+        QCOMPARE(kept.lists().size(), 5);
+        QStringList plain = namesOf(kept.lists());
+        plain.removeIf([](const QString &name) { return !name.contains(u'a'); });
+        QCOMPARE(plain, QStringList({u"alfa"_s, u"Beta"_s, u"gamma"_s}));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, kept.saveList({u" "_s, u"fyr"_s, {}, {}}));
+
+        // A rename may change the letter case of the list's own name.
+        kept.renameList(u"beta"_s, u" Bølger "_s);
+        kept.renameList(u"ÄRZTE"_s, u"Ärzte"_s);
+        QVERIFY(!kept.list(u"Beta"_s));
+        QCOMPARE(kept.list(u"BØLGER"_s)->name, u"Bølger"_s);
+        QCOMPARE(kept.list(u"ärzte"_s)->name, u"Ärzte"_s);
+        QCOMPARE(kept.list(u"ärzte"_s)->search, u"læge"_s);
+        kept.removeList(u"ALFA"_s);
+        kept.removeList(u"Ingen"_s);
+        QVERIFY(!kept.list(u"alfa"_s));
+
+        // Closed, as around a restore, and opened again; or read by the next start.
+        const QList<SavedList> before = kept.lists();
+        QCOMPARE(before.size(), 4);
+        kept.close();
+        QVERIFY(!kept.isOpen());
+        QCOMPARE(kept.lists(), before);
+        QCOMPARE(KeptData(kept.path()).lists(), before);
+        QCOMPARE(kept.takeMovedAside(), QString());
+    }
+
+    void aRenameOntoAnotherListOrNoNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("taken") << u"Fyrtårne ø"_s << u"ÄRZTE "_s << u"is named \"ÄRZTE\""_s;
+        QTest::newRow("no name") << u"Fyrtårne ø"_s << u"  "_s << u"needs a name"_s;
+        QTest::newRow("no such list") << u"Fyr"_s << u"Tårne"_s << u"no saved list \"Fyr\""_s;
+    }
+
+    void aRenameOntoAnotherListOrNoNameIsRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, message);
+        KeptData &kept = collection().kept();
+        kept.saveList({u"Fyrtårne ø"_s, u"fyr"_s, {}, {}});
+        kept.saveList({u"Ärzte"_s, u"arzt"_s, {}, {}});
+        const QList<SavedList> before = kept.lists();
+        try {
+            kept.renameList(from, to);
+            QFAIL("the rename was made");
+        } catch (const EDatabaseError &error) {
+            QVERIFY2(error.message().startsWith(u"Albumino.db: "_s) &&
+                         error.message().contains(message),
+                     error.what());
+        }
+        QCOMPARE(kept.lists(), before);
+    }
+
+    // A file that is not the program's is moved aside, never deleted, and a new one made.
+    void aDamagedKeptFileIsMovedAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("movedAside");
+        QTest::newRow("no database") << u"random"_s << true;
+        QTest::newRow("another program's") << u"CREATE TABLE lists (a TEXT)"_s << true;
+        QTest::newRow("a trigger planted")
+            << u"CREATE TRIGGER wipe AFTER INSERT ON lists BEGIN DELETE FROM lists; END"_s << true;
+        QTest::newRow("made, but never given its tables") << u"empty"_s << false;
+        QTest::newRow("a later version's")
+            << u"CREATE TABLE captions (a TEXT); ALTER TABLE lists ADD COLUMN colour TEXT "
+               "NOT NULL DEFAULT ''; PRAGMA user_version = 2"_s
+            << false;
+    }
+
+    void aDamagedKeptFileIsMovedAside()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, movedAside);
+        KeptData &kept = collection().kept();
+        const QString path = kept.path();
+        kept.saveList({u"Fyrtårne"_s, {}, {}, {}});
+        kept.close();
+        if (damage == u"random"_s || damage == u"empty"_s) {
+            QVERIFY(TableFiles::damage(path, damage));
+        } else {
+            if (damage.startsWith(u"CREATE TABLE lists"_s))
+                QVERIFY(QFile::remove(path));
+            QCOMPARE(TableFiles::runSql(path, damage), QString());
+        }
+        const QByteArray bytes = TableFiles::digest(path);
+        kept.open();
+        const QString aside = kept.takeMovedAside();
+        QCOMPARE(!aside.isEmpty(), movedAside);
+        if (movedAside) {
+            QVERIFY2(QFileInfo(aside).fileName().startsWith(u"Albumino.db.beskadiget-"_s),
+                     qPrintable(aside));
+            QCOMPARE(TableFiles::digest(aside), bytes);
+            QVERIFY(kept.lists().isEmpty());
+        }
+        QCOMPARE(kept.takeMovedAside(), QString());
+        // The file works, now and after the next start, and a backup takes it.
+        kept.saveList({u"Ärzte"_s, u"arzt"_s, {}, {}});
+        kept.close();
+        QCOMPARE(kept.list(u"ärzte"_s)->search, u"arzt"_s);
+        // A backup takes it, unless it holds what this version does not know: a restore by
+        // this version would refuse that.
+        if (damage.contains(u"captions"_s))
+            QVERIFY_THROWS_EXCEPTION(Backup::EBackupError,
+                                     collection().backUp(collection().backupFolder()));
+        else
+            QVERIFY(!collection().backUp(collection().backupFolder()).folder.isEmpty());
+    }
+
+    void savedListsFollowBackupsAndRestores()
+    {
+        addStamps();
+        KeptData &kept = collection().kept();
+        kept.saveList({u"Fyrtårne ø"_s, u"fyr"_s, {}, {}});
+        kept.saveList({u"Ärzte"_s, u"arzt"_s, {}, {}});
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        kept.removeList(u"Ärzte"_s);
+        kept.saveList({u"Nye"_s, {}, u"Aarstal > 2000"_s, {}});
+
+        const Backup::Restored restored = collection().restore(backup, collection().backupFolder());
+        QStringList names = namesOf(kept.lists());
+        names.sort();
+        QCOMPARE(names, QStringList({u"Fyrtårne ø"_s, u"Ärzte"_s}));
+        collection().restore(restored.previous, collection().backupFolder());
+        QCOMPARE(kept.lists().size(), 2);
+        QVERIFY(!kept.list(u"Ärzte"_s));
+        QCOMPARE(kept.list(u"nye"_s)->conditions, u"Aarstal > 2000"_s);
+
+        // A backup of a version that kept no lists: no lists, and no error.
+        QVERIFY(QFile::remove(QDir(backup.folder).filePath(u"Data/Albumino.db"_s)));
+        Backup::Files::Manifest manifest = Backup::Files::readManifest(backup.folder);
+        manifest.files.removeIf([](const Backup::Files::Manifest::File &file) {
+            return file.name == u"Data/Albumino.db"_s;
+        });
+        Backup::Files::writeManifest(backup.folder, manifest);
+        collection().restore(backup, collection().backupFolder());
+        QVERIFY(kept.lists().isEmpty());
+        QCOMPARE(kept.takeMovedAside(), QString());
+        kept.saveList({u"Igen"_s, {}, {}, {}});
+        QCOMPARE(namesOf(kept.lists()), QStringList{u"Igen"_s});
     }
 
     void everyChangeIsToldByItsKind_data()

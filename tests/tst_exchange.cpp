@@ -2,6 +2,7 @@
 #include "exchange/backup.h"
 #include "exchange/collectionfiles.h"
 #include "exchange/csvexport.h"
+#include "keptfiles.h"
 #include "tablefiles.h"
 
 #include <QDir>
@@ -53,12 +54,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// A collection field by field: every table's records and every stamp picture's bytes.
+// A collection field by field: every table's records, the saved lists and every stamp
+// picture's bytes.
 QMap<QString, QStringList> collectionIn(const QString &data, const QString &pictures)
 {
     QMap<QString, QStringList> collection;
     for (const QString &name : Backup::tableFiles())
         collection.insert(name, TableFiles::contents(QDir(data).filePath(name)));
+    const QString kept = QDir(data).filePath(KeptSchema::fileName());
+    collection.insert(KeptSchema::fileName(),
+                      QFileInfo::exists(kept) ? KeptFiles::names(kept) : QStringList{u"none"_s});
     static const QRegularExpression stampPicture(u"^[0-9]+\\.jpg$"_s);
     for (const QString &name : QDir(pictures).entryList(QDir::Files))
         if (stampPicture.match(name).hasMatch())
@@ -109,8 +114,8 @@ private:
     }
 
 private Q_SLOTS:
-    // A program folder with a collection of three stamps in two countries, two pictures and
-    // the placeholder.
+    // A program folder with a collection of three stamps in two countries, two saved lists,
+    // two pictures and the placeholder.
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -131,6 +136,7 @@ private Q_SLOTS:
                 dm.FrimTable->Post();
             }
         }
+        QVERIFY(KeptFiles::make(path(u"Data/Albumino.db"_s), {u"Fyrtårne ø"_s, u"Ärzte"_s}));
         QVERIFY(QDir().mkdir(path(u"Billeder"_s)));
         writeFile(path(u"Billeder/1.jpg"_s), QByteArray(1000, 'a'));
         writeFile(path(u"Billeder/2.jpg"_s), QByteArray(2000, 'b'));
@@ -164,6 +170,16 @@ private Q_SLOTS:
                      qPrintable(file));
         QVERIFY(QFileInfo::exists(QDir(info.folder).filePath(u"Billeder/2.jpg"_s)));
         QVERIFY(!QFileInfo::exists(QDir(info.folder).filePath(u"Billeder/Ingen.jpg"_s)));
+        // The saved lists come along and are listed with their size, as every file is; the
+        // search index is made again from the stamps and stays behind.
+        const QString kept = QDir(info.folder).filePath(u"Data/Albumino.db"_s);
+        QCOMPARE(KeptFiles::names(kept), QStringList({u"Fyrtårne ø"_s, u"Ärzte"_s}));
+        const Backup::Files::Manifest manifest = Backup::Files::readManifest(info.folder);
+        QVERIFY(std::any_of(manifest.files.cbegin(), manifest.files.cend(),
+                            [&](const Backup::Files::Manifest::File &file) {
+                                return file.name == u"Data/Albumino.db"_s &&
+                                       file.size == QFileInfo(kept).size();
+                            }));
         // The pending edit is the program's to save; the copy holds what was saved.
         const QString stamps = QDir(info.folder).filePath(u"Data/Tmb_Mark.DB"_s);
         QCOMPARE(countOf(stamps, "SELECT COUNT(*) FROM Tmb_Mark"), 3);
@@ -260,6 +276,11 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(path(u"Billeder/1.jpg"_s)));
         writeFile(path(u"Billeder/2.jpg"_s), QByteArray(2500, 'd'));
         writeFile(path(u"Billeder/3.jpg"_s), QByteArray(300, 'e'));
+        QVERIFY(TableFiles::runSql(path(u"Data/Albumino.db"_s),
+                                   u"DELETE FROM lists WHERE name = 'Ärzte'; "
+                                   "UPDATE lists SET search = 'fyr' WHERE name = 'Fyrtårne ø'; "
+                                   "INSERT INTO lists VALUES ('nye', 'Nye', '', '', '')"_s)
+                    .isEmpty());
         const QMap<QString, QStringList> changed = collection();
         QVERIFY(changed != before);
 
@@ -282,6 +303,43 @@ private Q_SLOTS:
         QCOMPARE(dm.FrimAllTable->RecordCount(), 4);
     }
 
+    // A backup of a version that kept no lists restores a collection without any.
+    void aBackupWithoutSavedListsRestoresNone()
+    {
+        const Backup::Info saved = Backup::write(path(u"Data"_s), path(u"Billeder"_s),
+                                                 path(u"Sikkerhedskopier"_s), true, m_now);
+        QVERIFY(QFile::remove(QDir(saved.folder).filePath(u"Data/Albumino.db"_s)));
+        Backup::Files::Manifest manifest = Backup::Files::readManifest(saved.folder);
+        manifest.files.removeIf([](const Backup::Files::Manifest::File &file) {
+            return file.name == u"Data/Albumino.db"_s;
+        });
+        Backup::Files::writeManifest(saved.folder, manifest);
+        QMap<QString, QStringList> expected = collection();
+        expected.insert(u"Albumino.db"_s, {u"none"_s});
+        restore(saved.folder, 1);
+        QCOMPARE(collection(), expected);
+    }
+
+    // A file of the program's beside the tables that another program planted in the live
+    // collection is refused by the backup, which the restore would refuse.
+    void aBackupIsNeverOneThatCannotBeRestored()
+    {
+        QVERIFY(TableFiles::runSql(path(u"Data/Albumino.db"_s),
+                                   u"CREATE TRIGGER wipe AFTER INSERT ON lists "
+                                   "BEGIN DELETE FROM lists; END"_s)
+                    .isEmpty());
+        const QString into = path(u"Sikkerhedskopier"_s);
+        try {
+            Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, false, m_now);
+            QFAIL("a backup that cannot be restored was reported as made");
+        } catch (const Backup::EBackupError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains(u"Albumino.db"_s) && message.contains(u"trigger \"wipe\""_s),
+                     error.what());
+        }
+        QCOMPARE(entriesOf(into), QStringList());
+    }
+
     void aBackupThatIsNotWholeIsNotRestored_data()
     {
         QTest::addColumn<QString>("file");
@@ -295,6 +353,10 @@ private Q_SLOTS:
             << u"Data/Tmb_Mark.DB"_s << u"noise"_s << u"Tmb_Mark.DB does not read whole"_s;
         QTest::newRow("no manifest")
             << u"manifest.json"_s << u"remove"_s << u"is not a backup of Albumino"_s;
+        QTest::newRow("saved lists missing")
+            << u"Data/Albumino.db"_s << u"remove"_s << u"Data/Albumino.db is missing"_s;
+        QTest::newRow("saved lists damaged")
+            << u"Data/Albumino.db"_s << u"noise"_s << u"Albumino.db does not read whole"_s;
     }
 
     void aBackupThatIsNotWholeIsNotRestored()
@@ -354,6 +416,17 @@ private Q_SLOTS:
         QTest::newRow("foreign schema")
             << u"Tmb_Kata.db"_s << u"DROP TABLE Tmb_Kata; CREATE TABLE Tmb_Kata (Navn TEXT)"_s
             << u"\"Navn\""_s;
+        QTest::newRow("saved lists with a trigger")
+            << u"Albumino.db"_s
+            << u"CREATE TRIGGER wipe AFTER INSERT ON lists BEGIN DELETE FROM lists; END"_s
+            << u"trigger \"wipe\""_s;
+        QTest::newRow("saved lists with a view")
+            << u"Albumino.db"_s << u"CREATE VIEW alle AS SELECT * FROM lists"_s
+            << u"view \"alle\""_s;
+        QTest::newRow("saved lists with an unknown table")
+            << u"Albumino.db"_s << u"CREATE TABLE captions (a TEXT)"_s << u"table \"captions\""_s;
+        QTest::newRow("saved lists of another schema")
+            << u"Albumino.db"_s << u"ALTER TABLE lists ADD COLUMN script TEXT"_s << u"\"script\""_s;
     }
 
     void aTableFileOfAnotherMakingIsNotRestored()
@@ -379,7 +452,7 @@ private Q_SLOTS:
         } catch (const Backup::EBackupError &error) {
             const QString message = QString::fromUtf8(error.what());
             QVERIFY2(message.contains(file) && message.contains(named) &&
-                         message.contains(u"not a table file of this program"_s),
+                         message.contains(u"file of this program"_s),
                      error.what());
         }
         QCOMPARE(collection(), before);
@@ -587,10 +660,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("steps");
         QTest::addColumn<int>("backupsLeft");
-        // The collection as it is takes 11 steps to back up (nine tables, two pictures); the
-        // restore's own copy follows.
+        // The collection as it is takes 13 steps to back up (nine tables, the saved lists,
+        // three pictures); the restore's own copy follows.
         QTest::newRow("while the collection is backed up") << 2 << 1;
-        QTest::newRow("while the backup is copied") << 13 << 2;
+        QTest::newRow("while the backup is copied") << 14 << 2;
     }
 
     void cancellingLeavesNothingHalfMade()
@@ -608,7 +681,7 @@ private Q_SLOTS:
                                      told = total;
                                      return done < steps;
                                  }));
-        QCOMPARE(told, 12 + 11);
+        QCOMPARE(told, 13 + 12);
         QCOMPARE(collection(), before);
         QCOMPARE(entriesOf(m_dir->path()),
                  QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));

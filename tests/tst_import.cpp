@@ -7,6 +7,7 @@
 #include "exchange/paradoximport.h"
 #include "exchange/paradoxtable.h"
 #include "exchange/progress.h"
+#include "keptfiles.h"
 #include "tablefiles.h"
 
 #include <QDir>
@@ -353,6 +354,30 @@ private Q_SLOTS:
         QCOMPARE(sqlValue(path(u"Program/Data/Tmb_Land.db"_s),
                           u"SELECT COUNT(*) FROM Tmb_Land WHERE Land = 'Norge'"_s),
                  u"0"_s);
+    }
+
+    // The saved lists are the collector's, not the old tables': they stay, and the backup of
+    // the collection as it was holds them too.
+    void theSavedListsStay()
+    {
+        const QStringList lists{u"Fyrtårne ø"_s, u"Ärzte"_s};
+        QVERIFY(KeptFiles::make(path(u"Program/Data/Albumino.db"_s), lists));
+        {
+            TDM dm;
+            dm.OpenTables();
+            dm.FrimTable->Append();
+            dm.FrimTableKatalog->setAsString(u"NK 1"_s);
+            dm.FrimTable->Post();
+        }
+        const ParadoxImport::Imported imported = import(ParadoxImport::examine(old()), false);
+        QVERIFY(imported.stamps > 1);
+        QCOMPARE(KeptFiles::names(path(u"Program/Data/Albumino.db"_s)), lists);
+        QCOMPARE(KeptFiles::names(QDir(imported.previous.folder).filePath(u"Data/Albumino.db"_s)),
+                 lists);
+        // Without saved lists there are none after the import either.
+        QVERIFY(QFile::remove(path(u"Program/Data/Albumino.db"_s)));
+        import(ParadoxImport::examine(old()), false, {}, false);
+        QVERIFY(!QFileInfo::exists(path(u"Program/Data/Albumino.db"_s)));
     }
 
     // A table that does not read whole is named with what is wrong, and nothing changes:

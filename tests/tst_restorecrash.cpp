@@ -6,6 +6,7 @@
 #include "data/dm.h"
 #include "exchange/backup.h"
 #include "exchange/paradoximport.h"
+#include "keptfiles.h"
 #include "tablefiles.h"
 
 #include <QDir>
@@ -45,6 +46,10 @@ Collection collectionIn(const QString &data, const QString &pictures)
         sqlite3_close(db);
         collection.insert(name + u" integrity"_s, {verdict});
     }
+    // The saved lists, read whole, go with the tables.
+    const QString kept = QDir(data).filePath(KeptSchema::fileName());
+    collection.insert(KeptSchema::fileName(),
+                      QFileInfo::exists(kept) ? KeptFiles::names(kept) : QStringList{u"none"_s});
     for (const QString &name : QDir(pictures).entryList(QDir::Files))
         collection.insert(
             u"Billeder/"_s + name,
@@ -116,7 +121,8 @@ class TestRestoreCrash : public QObject
         QDir::setCurrent(previous);
     }
 
-    // Collection A in a new program folder: 300 stamps and 200 pictures. Returns its backup.
+    // Collection A in a new program folder: 300 stamps, 200 pictures and a saved list. Returns
+    // its backup.
     QString makeCollectionA()
     {
         QDir(path(u"Program"_s)).removeRecursively();
@@ -124,6 +130,8 @@ class TestRestoreCrash : public QObject
             !TDM::CreateDataFolderIfMissing(path(u"Program/Data"_s)))
             return {};
         writeFile(path(u"Program/Billeder/Ingen.jpg"_s), "placeholder");
+        if (!KeptFiles::make(path(u"Program/Data/Albumino.db"_s), {u"Fyrtårne"_s}))
+            return {};
         withCollection([](TDM &dm) {
             dm.LandTable->Append();
             dm.LandTable->FieldByName(u"Land"_s)->setAsString(u"Danmark"_s);
@@ -171,8 +179,8 @@ class TestRestoreCrash : public QObject
 private Q_SLOTS:
     void aKilledRestoreLeavesOneWholeCollection()
     {
-        // Collection B has more stamps than A, changed ones and other pictures. Both are
-        // backed up.
+        // Collection B has more stamps than A, changed ones, other pictures and another saved
+        // list. Both are backed up.
         const QString backupA = makeCollectionA();
         QVERIFY(!backupA.isEmpty());
         withCollection([](TDM &dm) {
@@ -189,6 +197,9 @@ private Q_SLOTS:
         for (int i = 150; i <= 260; ++i)
             writeFile(path(u"Program/Billeder/%1.jpg"_s.arg(i)),
                       QByteArray(15000, char('A' + i % 26)));
+        QCOMPARE(TableFiles::runSql(path(u"Program/Data/Albumino.db"_s),
+                                    u"INSERT INTO lists VALUES ('ärzte', 'Ärzte', '', '', '')"_s),
+                 QString());
         const QString backupB =
             Backup::write(path(u"Program/Data"_s), path(u"Program/Billeder"_s), path(u"Kopier"_s),
                           false, QDateTime::currentDateTime().addSecs(60))

@@ -7,6 +7,7 @@
 
 #include "data/collectionschema.h"
 #include "data/dm.h"
+#include "data/keptschema.h"
 #include "store/filter.h"
 #include "store/numbertext.h"
 #include "store/sqlitefile.h"
@@ -46,7 +47,8 @@ constexpr char16_t kLastBackupMadeKey[] = u"Sikkerhedskopi/SenesteTidspunkt";
 } // namespace
 
 Collection::Collection(TDM &dm, Folders folders, QObject *parent)
-    : QObject(parent), m_dm(dm), m_folders(std::move(folders))
+    : QObject(parent), m_dm(dm), m_folders(std::move(folders)),
+      m_kept(QDir(m_folders.data).filePath(KeptSchema::fileName()))
 {
     m_search = std::make_unique<SearchIndex>(
         QDir(m_folders.data).filePath(QString::fromUtf16(kSearchIndexFile)),
@@ -113,6 +115,7 @@ int Collection::deleteCurrentCountry()
 void Collection::openTables()
 {
     m_dm.OpenTables();
+    m_kept.open();
     addCountriesThatOnlyStampsName();
 }
 
@@ -597,12 +600,12 @@ bool Collection::changedSinceLastBackup() const
     // A collection that holds nothing, as on the very first start, has nothing to keep.
     if (!QFileInfo::exists(m_folders.data) || contents().isEmpty())
         return false;
-    // A table file (the window's size and language aside) or a picture written after the
-    // newest backup.
+    // A table file (the window's size and language aside), the kept file of the saved lists
+    // or a picture written after the newest backup.
     const QDateTime last = lastBackup().made;
     if (!last.isValid())
         return true;
-    for (const QString &name : Backup::tableFiles())
+    for (const QString &name : Backup::tableFiles() + QStringList{KeptSchema::fileName()})
         if (name != u"Config.DB"_s &&
             QFileInfo(QDir(m_folders.data).filePath(name)).lastModified() > last)
             return true;
@@ -634,6 +637,7 @@ template <typename Work> auto Collection::withTablesClosed(Work &&work) -> declt
     // (it is checked again before the next search). The tables open again whatever happens:
     // on the new collection, or on the one that stayed.
     m_search->forget();
+    m_kept.close();
     m_dm.CloseTables();
     std::optional<decltype(work())> result;
     try {

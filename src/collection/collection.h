@@ -15,6 +15,7 @@
 #include "collection/change.h"
 #include "collection/conditions.h"
 #include "collection/folders.h"
+#include "collection/keptdata.h"
 #include "collection/searchindex.h"
 #include "exchange/backup.h"
 #include "exchange/csvexport.h"
@@ -163,6 +164,13 @@ public:
     // the configuration is as it was).
     void storeWindowSettings(const WindowSettings &settings);
 
+    // --- what the collection keeps beside its tables -----------------------------------------
+
+    // The saved lists, in the data folder's kept file. It opens with the tables (a damaged
+    // file is then moved aside: kept().takeMovedAside() says where), closes while a restore
+    // or an import replaces the data folder, and opens again on the collection that follows.
+    KeptData &kept() { return m_kept; }
+
     // --- backups ---------------------------------------------------------------------------
 
     // The folder the user chose last for backups, or the program's own backup folder.
@@ -176,8 +184,9 @@ public:
 
     // A backup now, made by hand, into `folder`.
     Backup::Info backUp(const QString &folder, const Exchange::Progress &progress = {});
-    // True when a table file (the window's settings aside) or a picture changed after the
-    // newest backup in the backup folder, or there is none; false without a collection.
+    // True when a table file (the window's settings aside), the saved lists or a picture
+    // changed after the newest backup in the backup folder, or there is none; false without a
+    // collection.
     bool changedSinceLastBackup() const;
     // At close, when the collection changed since the newest backup: an automatic backup
     // into the backup folder; older automatic backups beyond the newest ten go.
@@ -270,4 +279,5 @@ private:
 
     TDM &m_dm;
     const Folders m_folders;
+    KeptData m_kept;
 };

@@ -2,6 +2,7 @@
 
 #include "collectionfiles.h"
 #include "data/collectionschema.h"
+#include "data/keptschema.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +121,10 @@ Info write(const QString &dataFolder, const QString &picturesFolder, const QStri
 
     QFileInfoList pictures = QDir(picturesFolder).entryInfoList(QDir::Files);
     pictures.removeIf([](const QFileInfo &file) { return !isStampPicture(file.fileName()); });
-    const int steps = int(tableFiles().size() + pictures.size());
+    // What the program keeps beside the tables, when it has kept anything yet.
+    const QString kept = QDir(dataFolder).filePath(KeptSchema::fileName());
+    const bool withKept = QFileInfo::exists(kept);
+    const int steps = int(tableFiles().size() + pictures.size()) + (withKept ? 1 : 0);
     int done = 0;
 
     Manifest manifest;
@@ -143,6 +147,15 @@ Info write(const QString &dataFolder, const QString &picturesFolder, const QStri
         else if (name == u"Tmb_Land.db"_s)
             info.countries = count;
         manifest.files.append({u"Data/"_s + name, QFileInfo(copy).size()});
+        Exchange::advance(progress, ++done, steps);
+    }
+    if (withKept) {
+        // Checked as a restore checks it, so that no backup is made that cannot be restored.
+        const QString name = u"Data/"_s + KeptSchema::fileName();
+        const QString copy = written.filePath(name);
+        copyTable(kept, copy, KeptSchema::fileName());
+        checkKeptFile(copy);
+        manifest.files.append({name, QFileInfo(copy).size()});
         Exchange::advance(progress, ++done, steps);
     }
     for (const QFileInfo &picture : pictures) {

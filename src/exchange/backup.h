@@ -2,10 +2,12 @@
 
 // Backups of the collection, made while the program is open.
 //
-// A backup is a folder "Albumino 2026-12-11 14.05" holding Data/ (the nine table files,
-// copied with SQLite's online backup so that the copy is consistent), Billeder/ (the
-// stamps' pictures, without the placeholder) and manifest.json (when, by which version,
-// automatic or by hand, the counts, every file with its size). It is written under a
+// A backup is a folder "Albumino 2026-12-11 14.05" holding Data/ (the nine table files and
+// the file of what the program keeps beside them, the saved lists, each copied with SQLite's
+// online backup so that the copy is consistent), Billeder/ (the stamps' pictures, without
+// the placeholder) and manifest.json (when, by which version, automatic or by hand, the
+// counts, every file with its size). A version that knows no kept file checks it as one of
+// the files and restores the tables without it. It is written under a
 // temporary name, verified (integrity check and record count of every table, every
 // picture with its size) and only then renamed to its dated name, so an interrupted backup
 // leaves nothing that looks like one. A picture unchanged since the newest backup in the

@@ -1,6 +1,7 @@
 #include "collectionfiles.h"
 
 #include "data/collectionschema.h"
+#include "data/keptschema.h"
 #include "store/databaseerror.h"
 #include "store/sqlitefile.h"
 
@@ -182,6 +183,61 @@ void checkOwnSchema(const QString &path, const QString &fileName)
         }
         if (column < definition->fields.size())
             foreign(u"the field \"%1\" is missing"_s.arg(definition->fields[column].name));
+    });
+}
+
+void checkKeptFile(const QString &path)
+{
+    const QString &fileName = KeptSchema::fileName();
+    const auto foreign = [&](const QString &what) {
+        fail(u"%1 is not a file of this program: %2"_s.arg(fileName, what));
+    };
+    asBackupError([&] {
+        const std::shared_ptr<SqliteFile> file = SqliteFile::openReadOnly(path, fileName);
+        const auto known = [](const QString &table) {
+            for (const KeptSchema::Table *ours : KeptSchema::tables())
+                if (ours->name.compare(table, Qt::CaseInsensitive) == 0)
+                    return ours;
+            return static_cast<const KeptSchema::Table *>(nullptr);
+        };
+        // Only the tables it knows, their keys and what SQLite keeps for them.
+        Statement objects(*file, u"SELECT type, name, tbl_name FROM sqlite_schema"_s);
+        QList<const KeptSchema::Table *> found;
+        while (objects.step()) {
+            const QString type = objects.text(0);
+            const QString name = objects.text(1);
+            const bool ours = (type == u"table"_s && (known(name) || name == u"sqlite_sequence"_s ||
+                                                      name.startsWith(u"sqlite_stat"_s))) ||
+                              (type == u"index"_s && known(objects.text(2)) &&
+                               name.startsWith(u"sqlite_autoindex_"_s));
+            if (!ours)
+                foreign(u"%1 \"%2\""_s.arg(type, name));
+            if (type == u"table"_s && known(name))
+                found.append(known(name));
+        }
+        // Each of them with its columns in their order, of their types, keyed by the first.
+        for (const KeptSchema::Table *table : std::as_const(found)) {
+            Statement columns(*file, u"PRAGMA table_info(%1)"_s.arg(quoteIdentifier(table->name)));
+            std::size_t column = 0;
+            while (columns.step()) {
+                if (column >= table->columns.size()) {
+                    foreign(u"an extra column \"%1\""_s.arg(columns.text(1)));
+                    break;
+                }
+                const KeptSchema::Column &expected = table->columns[column];
+                const bool key = sqlite3_column_int(columns.handle(), 5) > 0;
+                if (columns.text(1) != expected.name ||
+                    columns.text(2).compare(expected.type, Qt::CaseInsensitive) != 0 ||
+                    key != (column == 0))
+                    foreign(u"the column \"%1\" %2"_s.arg(columns.text(1), columns.text(2)));
+                ++column;
+            }
+            if (column < table->columns.size())
+                foreign(u"the column \"%1\" is missing"_s.arg(table->columns[column].name));
+        }
+        Statement check(*file, u"PRAGMA integrity_check"_s);
+        if (!check.step() || check.text(0) != u"ok"_s)
+            fail(u"%1 does not read whole"_s.arg(fileName));
     });
 }
 

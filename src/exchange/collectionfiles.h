@@ -46,6 +46,12 @@ void checkOwnSchema(const QString &path, const QString &fileName);
 int checkedRecordCount(const QString &path, const QString &fileName,
                        const std::function<bool()> &stillWanted = {});
 
+// Fails unless the file at `path` is the kept file (KeptSchema) as this program makes it:
+// empty, or the tables it knows with their columns, their keys and what SQLite keeps for
+// them, and nothing else (no trigger, no view, no table of another program or a later
+// version); and unless it reads whole.
+void checkKeptFile(const QString &path);
+
 // A stamp's picture: its number and ".jpg"; the placeholder is the program's, not the user's.
 bool isStampPicture(const QString &name);
 // Whether the path names a plain file, or a plain folder, itself: not a link to one, not a

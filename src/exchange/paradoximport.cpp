@@ -2,6 +2,7 @@
 
 #include "collectionfiles.h"
 #include "data/collectionschema.h"
+#include "data/keptschema.h"
 #include "paradoxtable.h"
 #include "store/sqlitefile.h"
 #include "store/tablefile.h"
@@ -455,7 +456,15 @@ Imported import(const Found &found, bool withPictures, const QString &dataFolder
         step();
     }
     manifest.info.pictures = imported.pictures;
-    for (const QString &name : Backup::tableFiles())
+    QStringList files = Backup::tableFiles();
+    // The saved lists are the collector's, not the old tables': they stay.
+    const QString kept = QDir(dataFolder).filePath(KeptSchema::fileName());
+    if (QFileInfo::exists(kept)) {
+        Backup::Files::copyTable(kept, QDir(newData).filePath(KeptSchema::fileName()),
+                                 KeptSchema::fileName());
+        files.append(KeptSchema::fileName());
+    }
+    for (const QString &name : std::as_const(files))
         manifest.files.append({u"Data/"_s + name, QFileInfo(QDir(newData).filePath(name)).size()});
     Backup::Files::writeManifest(staging.path(), manifest);
 

@@ -1,9 +1,13 @@
 #include "backup.h"
 #include "collectionfiles.h"
 
+#include "data/keptschema.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -129,11 +133,25 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
                 QDir::toNativeSeparators(backupFolder), QString::fromUtf8(error.what())));
         }
     }
+    // What the program keeps beside the tables comes along when the backup has it; a backup
+    // of an older version has not, and the collection then starts without.
+    const QString keptName = u"Data/"_s + KeptSchema::fileName();
+    const bool withKept =
+        std::any_of(manifest.files.cbegin(), manifest.files.cend(),
+                    [&](const Manifest::File &file) { return file.name == keptName; });
+    if (withKept) {
+        try {
+            checkKeptFile(backup.filePath(keptName));
+        } catch (const EBackupError &error) {
+            fail(u"The backup %1 cannot be restored: %2"_s.arg(
+                QDir::toNativeSeparators(backupFolder), QString::fromUtf8(error.what())));
+        }
+    }
     QStringList pictures;
     for (const Manifest::File &file : manifest.files)
         if (file.name.startsWith(u"Billeder/"_s) && isStampPicture(file.name.mid(9)))
             pictures.append(file.name);
-    const int restoreSteps = int(tableFiles().size() + pictures.size());
+    const int restoreSteps = int(tableFiles().size() + pictures.size()) + (withKept ? 1 : 0);
 
     // The collection as it is, first; its steps count in the same progress.
     int keepSteps = 0;
@@ -168,6 +186,17 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
             (name == u"Tmb_Land.db"_s && count != manifest.info.countries))
             fail(u"The backup %1 is not whole: %2 does not hold every record"_s.arg(
                 QDir::toNativeSeparators(backupFolder), name));
+        Exchange::advance(progress, ++done, steps);
+    }
+    if (withKept) {
+        const QString copy = QDir(newData.path()).filePath(KeptSchema::fileName());
+        copyFile(QFileInfo(backup.filePath(keptName)), copy);
+        try {
+            checkKeptFile(copy);
+        } catch (const EBackupError &error) {
+            fail(u"The backup %1 is not whole: %2"_s.arg(QDir::toNativeSeparators(backupFolder),
+                                                         QString::fromUtf8(error.what())));
+        }
         Exchange::advance(progress, ++done, steps);
     }
     for (const QString &name : pictures) {

@@ -400,6 +400,43 @@ private Q_SLOTS:
         QCOMPARE(all.RecordCount(), 9);
     }
 
+    // A saved list lists what the overview listed when it was saved, whatever the overview
+    // shows when it is applied; an order the file lacks is the key's, and a field nobody
+    // knows leaves the overview as it was.
+    void aSavedListListsWhatItKept()
+    {
+        addSearchedStamps();
+        Conditions recent;
+        recent.list = {onNumber(Condition::Test::Greater, u"Aarstal"_s, 1934)};
+        collection().setOverviewConditions(recent);
+        collection().searchInOverview(u"fyr"_s);
+        collection().orderOverview(u"IndexKatalog"_s);
+        const QStringList listed = listedMotifs();
+        QCOMPARE(listed, (QStringList{u"Fyrtårn"_s, u"Nordlys over fyret"_s}));
+        collection().kept().saveList(collection().overviewAsList(u"Fyr"_s));
+
+        collection().showAllInOverview();
+        collection().orderOverview({});
+        collection().selectInOverview(u"Land"_s, u"Côte d'Ivoire"_s);
+        collection().applyList(*collection().kept().list(u"FYR"_s));
+        QCOMPARE(listedMotifs(), listed);
+        QCOMPARE(dm().FrimAllTable->IndexName(), u"IndexKatalog"_s);
+        QCOMPARE(collection().searchText(), u"fyr"_s);
+        QCOMPARE(collection().overviewConditions(), recent);
+        QVERIFY(!collection().overviewUnselected());
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+
+        SavedList odd{u"Odd"_s, {}, {}, u"IndexFindesIkke"_s};
+        collection().applyList(odd);
+        QCOMPARE(dm().FrimAllTable->IndexName(), QString());
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 9);
+        Conditions unknown;
+        unknown.list = {onText(Condition::Test::Contains, u"Lund"_s, u"x"_s)};
+        odd.conditions = unknown.toText();
+        QVERIFY_THROWS_EXCEPTION(EFilterError, collection().applyList(odd));
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 9);
+    }
+
     // Whether a stamp has a picture is read from the pictures folder; "Hent" moves a stamp
     // from the list of those without to the list of those with.
     void conditionsOnPictures()

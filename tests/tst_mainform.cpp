@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,30 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Opens "Avanceret søgning..." and runs `work` on its window, which is closed afterwards
+// if the work left it open.
+void inConditionsWindow(TMainForm &window, const std::function<void(ConditionsForm &)> &work)
+{
+    bool seen = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto *form = qobject_cast<ConditionsForm *>(QApplication::activeModalWidget());
+        QVERIFY(form);
+        seen = true;
+        // A check that fails leaves the window: it is closed all the same.
+        const auto closed = qScopeGuard([form] {
+            if (form->isVisible())
+                form->reject();
+        });
+        work(*form);
+    });
+    window.ui().AvanceretSoegning1->trigger();
+    QVERIFY(seen);
+}
+
+} // namespace
 
 class TestMainForm : public MainWindowFixture
 {
@@ -864,23 +889,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         choosePage(window, window.ui().TabSheet2);
 
-        const auto inTheWindow = [&](const std::function<void(ConditionsForm &)> &work) {
-            bool seen = false;
-            QTimer::singleShot(0, &window, [&] {
-                auto *form = qobject_cast<ConditionsForm *>(QApplication::activeModalWidget());
-                QVERIFY(form);
-                seen = true;
-                // A check that fails leaves the window: it is closed all the same.
-                const auto closed = qScopeGuard([form] {
-                    if (form->isVisible())
-                        form->reject();
-                });
-                work(*form);
-            });
-            window.ui().AvanceretSoegning1->trigger();
-            QVERIFY(seen);
-        };
-        inTheWindow([](ConditionsForm &form) {
+        inConditionsWindow(window, [](ConditionsForm &form) {
             QCOMPARE(form.rows().size(), 1u);
             const ConditionsForm::Row &row = form.rows().front();
             QCOMPARE(row.field->currentText(), u"Land"_s);
@@ -894,7 +903,7 @@ private Q_SLOTS:
         QCOMPARE(window.statusText(), u"Der er fundet 1 frimærke(r)."_s);
         QCOMPARE(window.ui().Label31->text(), u"    1,25"_s);
 
-        inTheWindow([](ConditionsForm &form) {
+        inConditionsWindow(window, [](ConditionsForm &form) {
             QCOMPARE(form.rows().size(), 1u);
             const ConditionsForm::Row &row = form.rows().front();
             QCOMPARE(row.field->currentText(), u"Serie"_s);
@@ -911,7 +920,7 @@ private Q_SLOTS:
         });
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), 4);
 
-        inTheWindow([&](ConditionsForm &form) {
+        inConditionsWindow(window, [&](ConditionsForm &form) {
             const ConditionsForm::Row &row = form.rows().front();
             row.test->setCurrentIndex(row.test->findText(u"mellem"_s));
             QVERIFY(row.upTo->isVisibleTo(&form));
@@ -928,6 +937,77 @@ private Q_SLOTS:
         window.ui().RadioButton1->click();
         QVERIFY(program.collection.overviewConditions().isEmpty());
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+    }
+
+    // "Lister": the overview's search, conditions and order saved under a name come back
+    // from the menu whatever the overview shows meanwhile; a name is trimmed, another list's
+    // is replaced only when the user agrees and never taken by a rename.
+    void savedListsThroughTheMenu()
+    {
+        m_messages->expectErrors();
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        choosePage(window, window.ui().TabSheet3);
+        QTest::keyClicks(window.ui().SoegEdit, u"europa"_s);
+        inConditionsWindow(window, [](ConditionsForm &form) {
+            const ConditionsForm::Row &row = form.rows().front();
+            row.field->setCurrentIndex(row.field->findText(u"Eksemplarer"_s));
+            row.test->setCurrentIndex(1);
+            form.searchButton()->click();
+        });
+        window.ui().RadioButton3->click();
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 3);
+
+        m_messages->answers = {u"  Dubletter  "_s};
+        window.ui().GemSomListe1->trigger();
+        window.ui().RadioButton1->click();
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+
+        const auto listItem = [&](const QString &text) -> QAction * {
+            Q_EMIT window.ui().Lister1->aboutToShow();
+            for (QAction *action : window.ui().Lister1->actions())
+                if (action->objectName() == u"SavedList"_s && action->text() == text)
+                    return action;
+            return nullptr;
+        };
+        QAction *item = listItem(u"Dubletter"_s);
+        QVERIFY(item);
+        item->trigger();
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 3);
+        QCOMPARE(program.dm.FrimAllTable->IndexName(), u"IndexSerie"_s);
+        QVERIFY(window.ui().RadioButton3->isChecked());
+        QVERIFY(!window.ui().RadioButton1->isChecked());
+        QCOMPARE(window.ui().SoegEdit->text(), u"europa"_s);
+        QCOMPARE(window.statusText(), u"Der er fundet 3 frimærke(r)."_s);
+
+        // The same name in other letters: replaced only when the user agrees.
+        window.ui().RadioButton1->click();
+        m_messages->requests.clear();
+        m_messages->answers = {u"dubletter"_s, false};
+        window.ui().GemSomListe1->trigger();
+        QCOMPARE(m_messages->requests.last().kind, Messages::Request::Kind::Confirmation);
+        QCOMPARE(program.collection.kept().list(u"Dubletter"_s)->search, u"europa"_s);
+
+        // A rename keeps the list; a name with "&" shows as it is typed.
+        m_messages->answers = {0, u"Fyr & flag"_s};
+        window.ui().OmdoebListe1->trigger();
+        QVERIFY(listItem(u"Fyr && flag"_s));
+        QVERIFY(!listItem(u"Dubletter"_s));
+        m_messages->answers = {u"Alle"_s};
+        window.ui().GemSomListe1->trigger();
+        m_messages->requests.clear();
+        m_messages->answers = {0, u"fyr & FLAG"_s};
+        window.ui().OmdoebListe1->trigger();
+        QCOMPARE(m_messages->requests.last().text,
+                 u"Der findes allerede en liste med navnet Fyr & flag."_s);
+        QVERIFY(listItem(u"Alle"_s));
+
+        m_messages->answers = {0, true};
+        window.ui().SletListe1->trigger();
+        QVERIFY(!listItem(u"Alle"_s));
+        QCOMPARE(program.collection.kept().lists().size(), 1);
     }
 
     // At its designed outer size of 1024 × 768 the window shows the layout it was designed

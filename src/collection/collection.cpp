@@ -276,6 +276,37 @@ void Collection::setOverviewConditions(const Conditions &conditions)
     }
 }
 
+SavedList Collection::overviewAsList(const QString &name) const
+{
+    return {name, m_searchTyped, m_conditions.isEmpty() ? QString() : m_conditions.toText(),
+            m_dm.FrimAllTable->IndexName()};
+}
+
+void Collection::applyList(const SavedList &list, const Exchange::Progress &progress)
+{
+    // The index first: a cancelled build leaves everything as it was.
+    if (searchNeedsIndexing(list.search))
+        prepareSearch(progress);
+    const Conditions conditions = Conditions::fromText(list.conditions);
+    const QString selectedField = std::exchange(m_selectedField, QString());
+    const QString selectedValue = std::exchange(m_selectedValue, QString());
+    try {
+        setOverviewConditions(conditions);
+    } catch (...) {
+        m_selectedField = selectedField;
+        m_selectedValue = selectedValue;
+        filterOverview();
+        throw;
+    }
+    // An order the stamp file does not have is the key's.
+    try {
+        orderOverview(list.order);
+    } catch (const EDatabaseError &) {
+        orderOverview(QString());
+    }
+    searchInOverview(list.search);
+}
+
 void Collection::filterOverview()
 {
     QString filter =

@@ -101,6 +101,13 @@ public:
     // Whether the overview lists every stamp but for what "Søg" leaves out: no selection,
     // no conditions.
     bool overviewUnselected() const { return m_selectedField.isEmpty() && m_conditions.isEmpty(); }
+    // The overview's search, conditions and order, as a list saved under `name` keeps them.
+    SavedList overviewAsList(const QString &name) const;
+    // The overview lists what `list` lists: every stamp (no selection) that meets its
+    // conditions and holds its search, in its order. A search may need the index built first
+    // (progress; Exchange::Cancelled leaves the overview as it was). Conditions that name an
+    // unknown field throw EFilterError.
+    void applyList(const SavedList &list, const Exchange::Progress &progress = {});
     // The overview's order: one of the stamp file's indexes by name, empty for the key.
     void orderOverview(const QString &indexName);
     // "Søg": the overview lists, within its selection, the stamps whose texts hold every word

@@ -27,7 +27,7 @@ struct SavedList
 {
     QString name;
     QString search;     // the text typed into "Søg"
-    QString conditions; // in the table engine's filter language
+    QString conditions; // as Conditions::toText() writes them
     QString order;      // an index name of the stamp file; empty for the key
     bool operator==(const SavedList &) const = default;
 };

@@ -160,6 +160,8 @@ void TMainForm::showCollectionAsAtStart()
     }
     Billede();
     showCurrentTotals();
+    // The restored or kept collection's saved lists, or a report of a file put aside.
+    savedLists();
 }
 
 void TMainForm::EksporterOversigt1Click()

@@ -144,6 +144,10 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
                    [this] { Definitioner1Click(); });
     connectHandler(m_ui->AvanceretSoegning1, &QAction::triggered, this,
                    [this] { AvanceretSoegning1Click(); });
+    connectHandler(m_ui->GemSomListe1, &QAction::triggered, this, [this] { GemSomListe1Click(); });
+    connectHandler(m_ui->OmdoebListe1, &QAction::triggered, this, [this] { OmdoebListe1Click(); });
+    connectHandler(m_ui->SletListe1, &QAction::triggered, this, [this] { SletListe1Click(); });
+    connectHandler(m_ui->Lister1, &QMenu::aboutToShow, this, [this] { listsMenuAboutToShow(); });
     connectHandler(m_ui->Help1, &QAction::triggered, this, [this] { Help1Click(m_ui->Help1); });
     connectHandler(m_ui->Information1, &QAction::triggered, this, [this] { Information1Click(); });
     connectHandler(m_ui->Omskrmstrrelser1, &QAction::triggered, this,
@@ -310,6 +314,7 @@ void TMainForm::FormShow()
     m_qtTranslations->setLanguage(m_languageSource->ActiveLanguage());
     fitLabelsToTheirText();
     m_collection.openTables();
+    savedLists();
     updateAccessibleNames();
     const int language = m_languageSource->ActiveLanguage();
     const LanguageTexts &texts = languageTexts(language);

@@ -26,6 +26,7 @@ class QRadioButton;
 enum class TNavigateBtn;
 enum class Language;
 struct BackupTexts;
+struct ListTexts;
 
 // The main window: the country list, the stamp page and the overview, with their menus
 // and the status bar. Its handlers ask the user and call the collection's commands; the
@@ -57,6 +58,12 @@ public:
     void Luk2Click() { close(); }
     void Definitioner1Click();
     void AvanceretSoegning1Click();
+    void GemSomListe1Click();
+    void OmdoebListe1Click();
+    void SletListe1Click();
+    // The "Lister" menu: its items, then each saved list, which lists what it keeps.
+    void listsMenuAboutToShow();
+    void applySavedList(const QString &name);
     void FormResize();
 
     // The stamp page's picture: the current stamp's <Num>.jpg from the pictures folder, or
@@ -109,6 +116,14 @@ public:
     void searchTyped(const QString &typed);
     // The overview in front with the status text and totals of what it now lists.
     void showOverviewListed();
+    // The saved lists' file, open; one that could not be read and was put aside is reported.
+    KeptData &savedLists();
+    const ListTexts &listTexts() const;
+    std::optional<SavedList> chooseSavedList(const QString &title);
+    // A name typed for a list: trimmed, not empty, and another list's only when the user
+    // agrees to replace it (`itself` empty) or never (renaming the list `itself`).
+    std::optional<QString> askListName(const QString &title, const QString &label,
+                                       const QString &initial, const QString &itself);
     void RadioButton1Click();
     void RadioButton2Click();
     void RadioButton3Click();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -198,6 +199,26 @@ void openDocument(const QString &pathOrAddress)
     const QUrl url =
         pathOrAddress.contains(u"://"_s) ? QUrl(pathOrAddress) : QUrl::fromLocalFile(pathOrAddress);
     QDesktopServices::openUrl(url);
+}
+
+std::optional<QString> askText(QWidget *parent, const QString &title, const QString &label,
+                               const QString &initial, const QString &ok, const QString &cancel)
+{
+    Request request{Request::Kind::AskText, title, label, {ok, cancel}, initial, {}};
+    if (hook()) {
+        const QVariant answer = hook()(request);
+        return answer.isValid() ? std::optional(answer.toString()) : std::nullopt;
+    }
+    QInputDialog dialog(parent ? parent : activeParent());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    dialog.setOkButtonText(ok);
+    dialog.setCancelButtonText(cancel);
+    dialog.resize(std::max(dialog.sizeHint().width(), 420), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 int chooseRow(QWidget *parent, const RowChoice &choice)

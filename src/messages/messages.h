@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QProgressDialog;
 class QWidget;
@@ -28,7 +29,8 @@ struct Request
         OpenDocument,
         ChooseRow,
         Progress,
-        SaveFile
+        SaveFile,
+        AskText
     };
     Kind kind;
     QString caption;
@@ -78,6 +80,12 @@ QString chooseFolder(QWidget *parent, const QString &title, const QString &start
 // Hands a file path or web address to the desktop, which opens it with its own program; the
 // result is not reported (the request's text is the path or address).
 void openDocument(const QString &pathOrAddress);
+
+// A line of text the user types, such as a name: the title, the label, the text to start
+// from and the two buttons. Returns the text, or nothing when cancelled (the request's
+// filter is the text to start from; a hook answers with the text, none for cancelled).
+std::optional<QString> askText(QWidget *parent, const QString &title, const QString &label,
+                               const QString &initial, const QString &ok, const QString &cancel);
 
 // One row of a table chosen in a dialog: the title, a line above the table, the column
 // titles and the rows, the two buttons. Returns the chosen row's index, or -1 when cancelled.

@@ -897,13 +897,12 @@ private Q_SLOTS:
         kept.saveList({u"Ärzte"_s, u"arzt"_s, {}, {}});
         kept.close();
         QCOMPARE(kept.list(u"ärzte"_s)->search, u"arzt"_s);
-        // A backup takes it, unless it holds what this version does not know: a restore by
-        // this version would refuse that.
-        if (damage.contains(u"captions"_s))
-            QVERIFY_THROWS_EXCEPTION(Backup::EBackupError,
-                                     collection().backUp(collection().backupFolder()));
-        else
-            QVERIFY(!collection().backUp(collection().backupFolder()).folder.isEmpty());
+        // A backup takes it, a later version's too, and a restore brings it back.
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        QVERIFY(!backup.folder.isEmpty());
+        kept.removeList(u"Ärzte"_s);
+        collection().restore(backup, collection().backupFolder());
+        QCOMPARE(kept.list(u"ärzte"_s)->search, u"arzt"_s);
     }
 
     void savedListsFollowBackupsAndRestores()

@@ -320,21 +320,32 @@ private Q_SLOTS:
         QCOMPARE(collection(), expected);
     }
 
-    // A file of the program's beside the tables that another program planted in the live
-    // collection is refused by the backup, which the restore would refuse.
+    // A trigger another program planted in a file of the live collection is refused by the
+    // backup, as the restore would refuse it: no backup is reported made that cannot be
+    // restored.
+    void aBackupIsNeverOneThatCannotBeRestored_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("saved lists") << u"Albumino.db"_s << u"lists"_s;
+        QTest::newRow("stamps") << u"Tmb_Mark.DB"_s << u"Tmb_Mark"_s;
+    }
+
     void aBackupIsNeverOneThatCannotBeRestored()
     {
-        QVERIFY(TableFiles::runSql(path(u"Data/Albumino.db"_s),
-                                   u"CREATE TRIGGER wipe AFTER INSERT ON lists "
-                                   "BEGIN DELETE FROM lists; END"_s)
-                    .isEmpty());
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QVERIFY(
+            TableFiles::runSql(path(u"Data/"_s + file), u"CREATE TRIGGER wipe AFTER INSERT ON %1 "
+                                                        "BEGIN DELETE FROM %1; END"_s.arg(table))
+                .isEmpty());
         const QString into = path(u"Sikkerhedskopier"_s);
         try {
             Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, false, m_now);
             QFAIL("a backup that cannot be restored was reported as made");
         } catch (const Backup::EBackupError &error) {
             const QString message = QString::fromUtf8(error.what());
-            QVERIFY2(message.contains(u"Albumino.db"_s) && message.contains(u"trigger \"wipe\""_s),
+            QVERIFY2(message.contains(file) && message.contains(u"trigger \"wipe\""_s),
                      error.what());
         }
         QCOMPARE(entriesOf(into), QStringList());

@@ -137,6 +137,9 @@ Info write(const QString &dataFolder, const QString &picturesFolder, const QStri
         if (!QFileInfo::exists(source))
             fail(u"%1: the table file does not exist"_s.arg(name));
         copyTable(source, copy, name);
+        // A file another program gave a trigger or a table of its own would be refused by a
+        // restore: such a backup is not made, rather than made and found useless later.
+        checkOwnSchema(copy, name);
         // The copy must read whole and hold what the file held.
         const int count =
             checkedRecordCount(copy, name, [&] { return !progress || progress(done, steps); });

@@ -200,6 +200,11 @@ void checkKeptFile(const QString &path)
                     return ours;
             return static_cast<const KeptSchema::Table *>(nullptr);
         };
+        // A later version's file may hold tables and columns this version does not know; an
+        // older version leaves them alone. Code (triggers, views) is never accepted.
+        Statement version(*file, u"PRAGMA user_version"_s);
+        const bool later =
+            version.step() && sqlite3_column_int(version.handle(), 0) > KeptSchema::kVersion;
         // Only the tables it knows, their keys and what SQLite keeps for them.
         Statement objects(*file, u"SELECT type, name, tbl_name FROM sqlite_schema"_s);
         QList<const KeptSchema::Table *> found;
@@ -210,7 +215,7 @@ void checkKeptFile(const QString &path)
                                                       name.startsWith(u"sqlite_stat"_s))) ||
                               (type == u"index"_s && known(objects.text(2)) &&
                                name.startsWith(u"sqlite_autoindex_"_s));
-            if (!ours)
+            if (!ours && !(later && (type == u"table"_s || type == u"index"_s)))
                 foreign(u"%1 \"%2\""_s.arg(type, name));
             if (type == u"table"_s && known(name))
                 found.append(known(name));
@@ -221,7 +226,8 @@ void checkKeptFile(const QString &path)
             std::size_t column = 0;
             while (columns.step()) {
                 if (column >= table->columns.size()) {
-                    foreign(u"an extra column \"%1\""_s.arg(columns.text(1)));
+                    if (!later)
+                        foreign(u"an extra column \"%1\""_s.arg(columns.text(1)));
                     break;
                 }
                 const KeptSchema::Column &expected = table->columns[column];

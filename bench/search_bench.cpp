@@ -1,6 +1,7 @@
 // "Søg" on a collection: building its index from nothing, one keystroke until the list, its
-// count and its total are known, and the cost the index adds to a save, beside raw SQLite
-// doing the same search with LIKE over the same columns of the same file.
+// count and its total are known, a saved list of three conditions applied, and the cost the
+// index adds to a save, beside raw SQLite doing the same with LIKE over the same columns of
+// the same file.
 //
 // Usage: albumino_search_bench [FOLDER]   (a program folder with Data/; a fresh collection of
 // 100,000 stamps when none is given)
@@ -56,6 +57,21 @@ double rawSearch(const QString &stampFile, const QStringList &words, qint64 &cou
             const QByteArray pattern = (u'%' + words[i] + u'%').toUtf8();
             sqlite3_bind_text(statement, i + 1, pattern.constData(), -1, SQLITE_TRANSIENT);
         }
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+    });
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return time;
+}
+
+double rawQuery(const QString &stampFile, const char *sql, qint64 &count)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(stampFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    const double time = millisecondsOf([&] {
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
         if (sqlite3_step(statement) == SQLITE_ROW)
             count = sqlite3_column_int64(statement, 0);
     });
@@ -133,6 +149,48 @@ int main(int argc, char **argv)
                     rawCount == listed ? "" : "  (raw LIKE counts differently: ASCII case only)");
     }
     std::printf("%-52s %9.1f\n", "median keystroke", median(searches));
+
+    // A saved list of three conditions, applied from the whole collection: until the list, its
+    // count and its total; raw SQLite counts and sums the same by hand.
+    {
+        Conditions conditions;
+        Condition motif;
+        motif.field = u"Motiv"_s;
+        motif.text = u"fugle"_s;
+        Condition years;
+        years.test = Condition::Test::Between;
+        years.field = u"Aarstal"_s;
+        years.number = 1950;
+        years.upTo = 1999;
+        Condition value;
+        value.test = Condition::Test::Greater;
+        value.field = u"VaerdiUbrugt"_s;
+        value.number = 10;
+        conditions.list = {motif, years, value};
+        const SavedList list{u"Fugle"_s, {}, conditions.toText(), u"IndexKatalog"_s};
+        std::vector<double> applied;
+        std::vector<double> raw;
+        int listed = 0;
+        qint64 rawCount = 0;
+        for (int round = 0; round < 5; ++round) {
+            collection.showAllInOverview();
+            collection.orderOverview({});
+            applied.push_back(millisecondsOf([&] {
+                collection.applyList(list);
+                listed = dm.FrimAllTable->RecordCount();
+                collection.overviewSum();
+            }));
+            raw.push_back(rawQuery(QDir(folders.data).filePath(u"Tmb_Mark.DB"_s),
+                                   "SELECT count(*), sum(Ialt) FROM Tmb_Mark WHERE Motiv LIKE "
+                                   "'%fugle%' AND Aarstal BETWEEN 1950 AND 1999 AND "
+                                   "VaerdiUbrugt > 10",
+                                   rawCount));
+        }
+        std::printf("%-52s %9.1f (raw SQLite %.1f; %d listed%s)\n",
+                    "a saved list of three conditions applied", median(applied), median(raw),
+                    listed, rawCount == listed ? "" : ", raw counts differently");
+        collection.showAllInOverview();
+    }
 
     std::vector<double> withIndex;
     for (int round = 0; round < 9; ++round)

@@ -346,6 +346,9 @@ private Q_SLOTS:
         QTest::newRow("begins, not inside") << "Land BEGINS 'mark'" << 0;
         QTest::newRow("is, any case") << "Land IS 'danmark'" << 2;
         QTest::newRow("is, whole text") << "Land IS 'danm'" << 0;
+        QTest::newRow("wildcards are letters") << "Land CONTAINS '%' OR Land BEGINS '_'" << 0;
+        QTest::newRow("a quote in ASCII") << "Land CONTAINS 'E D''I'" << 1;
+        QTest::newRow("a backslash") << "Land CONTAINS '\\'" << 0;
         QTest::newRow("numbers as numbers") << "Aarstal > 1955" << 2;
         QTest::newRow("number first") << "1955 <= Aarstal" << 3;
         QTest::newRow("a number below zero") << "Aarstal > -1.5" << 5;

@@ -2,6 +2,8 @@
 
 #include "databaseerror.h"
 
+#include <algorithm>
+
 namespace Filter {
 
 using namespace Qt::Literals::StringLiterals;
@@ -292,6 +294,11 @@ void collectFields(const Node *node, QStringList &names)
     collectFields(node->right.get(), names);
 }
 
+bool isPlainAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 struct SqlWriter
 {
     const std::function<QString(const QString &)> &columnFor;
@@ -354,7 +361,20 @@ struct SqlWriter
         const QString lhs = operand(left);
         const QString rhs = operand(right);
         // Texts compared with letter case aside, as the user reads them: "fyr" is in
-        // "Fyrtårn", "Æ" begins "æble". An empty field is an empty text.
+        // "Fyrtårn", "Æ" begins "æble". An empty field is an empty text. A text of plain
+        // ASCII is looked for with SQLite's LIKE, which sets ASCII case aside by itself and
+        // spares folding every record's text.
+        if (right->kind == Node::Kind::Text && isPlainAscii(right->text) &&
+            (node->text == u"CONTAINS" || node->text == u"BEGINS" || node->text == u"IS")) {
+            QString pattern = right->text;
+            pattern.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
+            if (node->text == u"CONTAINS")
+                pattern = u'%' + pattern + u'%';
+            else if (node->text == u"BEGINS")
+                pattern += u'%';
+            parameters.back() = pattern;
+            return u"(IFNULL("_s + lhs + u", '') LIKE "_s + rhs + u" ESCAPE '\\')"_s;
+        }
         if (node->text == u"CONTAINS")
             return u"(instr(albumino_fold("_s + lhs + u"), albumino_fold("_s + rhs + u")) > 0)"_s;
         if (node->text == u"BEGINS")
@@ -365,8 +385,12 @@ struct SqlWriter
         // "900" comes before "1000", and an empty or wordy text is below and above nothing.
         if ((node->text.startsWith(u'<') || node->text.startsWith(u'>')) && node->text != u"<>" &&
             (left->kind == Node::Kind::Number) != (right->kind == Node::Kind::Number)) {
+            // A number stored as one is compared as it is; only a text is read.
             const auto asNumber = [](const Node *side, const QString &sql) {
-                return side->kind == Node::Kind::Number ? sql : u"albumino_number("_s + sql + u')';
+                return side->kind == Node::Kind::Number
+                           ? sql
+                           : u"(CASE WHEN typeof("_s + sql + u") IN ('integer', 'real') THEN "_s +
+                                 sql + u" ELSE albumino_number("_s + sql + u") END)"_s;
             };
             return u"(IFNULL("_s + asNumber(left, lhs) + u' ' + node->text + u' ' +
                    asNumber(right, rhs) + u", 0))"_s;

@@ -437,8 +437,10 @@ void TTable::readKeys()
     for (const OrderColumn &column : order)
         columns.append(quoteIdentifier(m_columnNames.at(column.fieldIndex)));
     // A named index holds these columns: asking for its order lets SQLite read the small
-    // index instead of the table, and brings equal values together.
-    const QString byIndex = m_indexName.isEmpty() ? QString() : u" ORDER BY "_s + columns.first();
+    // index instead of the table, and brings equal values together. Not with a condition,
+    // which the table must answer: walking the index would fetch each record on its own.
+    const QString byIndex =
+        m_indexName.isEmpty() || !where.isEmpty() ? QString() : u" ORDER BY "_s + columns.first();
     Statement rows(*m_file, u"SELECT rowid, %1 FROM %2%3%4"_s.arg(columns.join(u", "_s), table,
                                                                   where, byIndex));
     rows.bindAll(parameters);

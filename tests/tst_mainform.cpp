@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -937,6 +938,40 @@ private Q_SLOTS:
         window.ui().RadioButton1->click();
         QVERIFY(program.collection.overviewConditions().isEmpty());
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+    }
+
+    // While "Søg" has its index made, the user goes on typing into the field, a blank too,
+    // whether the keys reach the field or the progress bar; nothing else takes input, and
+    // Escape in the bar still cancels.
+    void typingGoesOnWhileTheBarIsShown()
+    {
+        m_messages.reset(); // a real progress bar
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        auto *other = new QPushButton(u"Gendan"_s, &window);
+        other->move(0, 40);
+        bool clicked = false;
+        connect(other, &QPushButton::clicked, &window, [&] { clicked = true; });
+        window.show();
+        {
+            Messages::Progress progress(&window, u"Bygger søgeindekset..."_s, u"Annuller"_s);
+            progress.forwardTyping(field);
+            QTest::qWait(600);
+            QVERIFY(progress.advance(1, 10));
+            QProgressDialog *bar = window.findChild<QProgressDialog *>();
+            QVERIFY(bar && bar->isVisible());
+            QTest::keyClicks(field, u"kong"_s);
+            QTest::keyClicks(bar, u" c"_s);
+            QTest::mouseClick(other, Qt::LeftButton);
+            QVERIFY(progress.advance(2, 10));
+            QCOMPARE(field->text(), u"kong c"_s);
+            QVERIFY(!clicked);
+            QTest::keyClick(bar, Qt::Key_Escape);
+            QVERIFY(!progress.advance(3, 10));
+        }
+        QTest::mouseClick(other, Qt::LeftButton);
+        QVERIFY(clicked);
+        m_messages = std::make_unique<MessageRecorder>();
     }
 
     // "Lister": the overview's search, conditions and order saved under a name come back

@@ -25,8 +25,9 @@ constexpr char16_t kFieldBreak = u'\n';
 // Below three letters the trigram index cannot help: such a term is looked for in the text.
 constexpr qsizetype kTrigram = 3;
 
-// The stamps indexed between two reports of a build's progress.
-constexpr int kPieceOfBuild = 20000;
+// The stamps indexed between two reports of a build's progress, few enough that what is typed
+// meanwhile shows at once.
+constexpr int kPieceOfBuild = 5000;
 
 QString folded(const QString &text)
 {
@@ -239,22 +240,29 @@ void SearchIndex::rebuild(const Exchange::Progress &progress)
     WriteTransaction transaction(*m_file);
     m_file->execute("DELETE FROM texts");
     if (stampsThere) {
-        // In pieces, in the order of the key, telling the progress after each.
-        Statement piece(*m_file, u"INSERT INTO texts (rowid, text) SELECT Num, albumino_fold(%1) "
-                                 "FROM stamps.Tmb_Mark WHERE Num > ? ORDER BY Num LIMIT %2"_s.arg(
-                                     SearchText::sqlOf(), QString::number(kPieceOfBuild)));
+        // In pieces, in the order of the key, telling the progress after each. Each piece's
+        // last key is found first, in the stamp file's key order, which costs next to
+        // nothing; asking the index for its highest key grows with the index.
+        Statement bound(
+            *m_file, u"SELECT max(Num), count(*) FROM (SELECT Num FROM "
+                     "stamps.Tmb_Mark WHERE Num > ? ORDER BY Num LIMIT %1)"_s.arg(kPieceOfBuild));
+        Statement piece(
+            *m_file, u"INSERT INTO texts (rowid, text) SELECT Num, albumino_fold(%1) "
+                     "FROM stamps.Tmb_Mark WHERE Num > ? AND Num <= ?"_s.arg(SearchText::sqlOf()));
         const qint64 total = number(u"SELECT count(*) FROM stamps.Tmb_Mark"_s);
         qint64 done = 0;
         qint64 last = std::numeric_limits<qint64>::min();
         for (;;) {
-            piece.reset();
-            piece.bind(1, last);
-            piece.step();
-            const qint64 added = sqlite3_changes64(m_file->handle());
-            if (added == 0)
+            bound.reset();
+            bound.bind(1, last);
+            if (!bound.step() || sqlite3_column_int64(bound.handle(), 1) == 0)
                 break;
-            done += added;
-            last = number(u"SELECT max(rowid) FROM texts"_s);
+            const qint64 upTo = sqlite3_column_int64(bound.handle(), 0);
+            piece.reset();
+            piece.bindAll({last, upTo});
+            piece.step();
+            done += sqlite3_changes64(m_file->handle());
+            last = upTo;
             Exchange::advance(progress, int(std::min<qint64>(done, INT_MAX)),
                               int(std::min<qint64>(total, INT_MAX)));
         }

@@ -37,9 +37,12 @@ QString shownDate(const QDateTime &made)
 } // namespace
 
 bool TMainForm::withProgress(const QString &text, const QString &cancel,
-                             const std::function<void(const Exchange::Progress &)> &work)
+                             const std::function<void(const Exchange::Progress &)> &work,
+                             QWidget *typingTo)
 {
     Messages::Progress progress(this, text, cancel);
+    if (typingTo)
+        progress.forwardTyping(typingTo);
     try {
         work([&](int done, int total) { return progress.advance(done, total); });
         return true;

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -857,9 +858,19 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             this,
             [this] {
                 runHandler([this] {
-                    withSearchIndexing([this](const Exchange::Progress &progress) {
-                        m_collection.prepareSearch(progress);
-                    });
+                    const bool built =
+                        withSearchIndexing([this](const Exchange::Progress &progress) {
+                            m_collection.prepareSearch(progress);
+                        });
+                    // What was typed meanwhile is searched now, or taken back with a cancel.
+                    if (m_ui->SoegEdit->text() == m_collection.searchText())
+                        return;
+                    if (built) {
+                        searchTyped(m_ui->SoegEdit->text());
+                    } else {
+                        const QSignalBlocker quiet(m_ui->SoegEdit);
+                        m_ui->SoegEdit->setText(m_collection.searchText());
+                    }
                 });
             },
             Qt::QueuedConnection);
@@ -868,23 +879,27 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 bool TMainForm::withSearchIndexing(const std::function<void(const Exchange::Progress &)> &work)
 {
-    // At a million stamps the index takes a while: with its progress, and a Cancel.
+    // At a million stamps the index takes a while: with its progress, and a Cancel. What is
+    // typed meanwhile goes on into "Søg", which is searched once the index is made.
     const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
-    return withProgress(texts.searchIndexing, texts.backup.cancel, work);
+    const QScopedValueRollback indexing(m_searchIndexing, true);
+    return withProgress(texts.searchIndexing, texts.backup.cancel, work, m_ui->SoegEdit);
 }
 
 void TMainForm::searchTyped(const QString &typed)
 {
+    if (m_searchIndexing)
+        return;
     // A search that must build the index first, cancelled, leaves the list as it was.
     if (m_collection.searchNeedsIndexing(typed) &&
-        !withSearchIndexing([&](const Exchange::Progress &progress) {
-            m_collection.searchInOverview(typed, progress);
-        })) {
+        !withSearchIndexing(
+            [&](const Exchange::Progress &progress) { m_collection.prepareSearch(progress); })) {
         const QSignalBlocker quiet(m_ui->SoegEdit);
         m_ui->SoegEdit->setText(m_collection.searchText());
         return;
     }
-    m_collection.searchInOverview(typed);
+    // The keys typed while the index was made count too.
+    m_collection.searchInOverview(m_ui->SoegEdit->text());
     setStatusText(StatusText::danish(m_dm.FrimAllTable->RecordCount()));
     showCurrentTotals();
 }

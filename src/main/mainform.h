@@ -142,8 +142,10 @@ private:
     QString chooseBackupFolder(const QString &title);
     // Runs long work behind a progress bar, which is gone when this returns; false when the
     // user cancelled it.
+    // Keys typed while the bar is shown go to `typingTo`, when given.
     bool withProgress(const QString &text, const QString &cancel,
-                      const std::function<void(const Exchange::Progress &)> &work);
+                      const std::function<void(const Exchange::Progress &)> &work,
+                      QWidget *typingTo = nullptr);
     // Runs `work` on the collection as a whole behind a progress bar; afterwards the window
     // shows the collection as at start-up, whether the work was done, cancelled or failed.
     void replaceCollection(const QString &text, const QString &cancel,
@@ -204,4 +206,6 @@ private:
     QString m_pictureOf;
     bool m_refreshQueued = false;
     bool m_stampsCountChanged = false;
+    // While "Søg" has its index made, what is typed waits in the field.
+    bool m_searchIndexing = false;
 };

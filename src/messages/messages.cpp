@@ -10,8 +10,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -297,7 +299,88 @@ Progress::Progress(QWidget *parent, const QString &text, const QString &cancel)
     m_dialog->setMinimumWidth(m_dialog->fontMetrics().averageCharWidth() * 50);
 }
 
-Progress::~Progress() = default;
+namespace {
+
+// While a progress dialog is shown, lets the user go on typing into one field of the window
+// and holds back every other input but the dialog's own: keys the dialog would take go to
+// the field instead, and Escape in either cancels.
+class TypingForwarder : public QObject
+{
+public:
+    TypingForwarder(QWidget *dialog, QWidget *target) : m_dialog(dialog), m_target(target) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::Close:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        // A shortcut belongs to the widget it was made for, the dialog's Escape to the dialog.
+        // A window hands its input on to one of its widgets, which is judged then.
+        if (watched->isWindowType())
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget && watched->parent())
+            widget = qobject_cast<QWidget *>(watched->parent());
+        const auto within = [widget](const QWidget *root) {
+            return root && widget && (widget == root || root->isAncestorOf(widget));
+        };
+        // Escape cancels the work, wherever it is pressed.
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+            (within(m_target) || within(m_dialog))) {
+            if (auto *bar = qobject_cast<QProgressDialog *>(m_dialog))
+                bar->cancel();
+            return true;
+        }
+        if (within(m_target))
+            return event->type() == QEvent::Shortcut || event->type() == QEvent::Close;
+        if (!within(m_dialog))
+            return true;
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (!key || !m_target)
+            return false;
+        const auto *typed = static_cast<QKeyEvent *>(event);
+        QKeyEvent copy(typed->type(), typed->key(), typed->modifiers(), typed->text(),
+                       typed->isAutoRepeat(), ushort(typed->count()));
+        QCoreApplication::sendEvent(m_target, &copy);
+        return true;
+    }
+
+private:
+    QWidget *m_dialog;
+    QPointer<QWidget> m_target;
+};
+
+} // namespace
+
+void Progress::forwardTyping(QWidget *target)
+{
+    if (!m_dialog)
+        return;
+    // Not modal, and not taking the keyboard when it shows: the field keeps it.
+    m_dialog->setWindowModality(Qt::NonModal);
+    m_dialog->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_forwarder = std::make_unique<TypingForwarder>(m_dialog.get(), target);
+    QCoreApplication::instance()->installEventFilter(m_forwarder.get());
+}
+
+Progress::~Progress()
+{
+    // The filter goes before the dialog it watches.
+    m_forwarder.reset();
+}
 
 bool Progress::advance(int done, int total)
 {
@@ -305,10 +388,15 @@ bool Progress::advance(int done, int total)
     if (!m_dialog)
         return m_cancelAfter < 0 || m_steps <= m_cancelAfter;
     m_dialog->setMaximum(total);
-    if (m_dialog->value() != done) {
+    if (m_dialog->isModal() && m_dialog->value() != done) {
         m_dialog->setValue(done); // which handles the events waiting
         m_sinceEvents.restart();
-    } else if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= 50) {
+        return !m_dialog->wasCanceled();
+    }
+    // A bar that leaves a field to type in handles no events as it moves: they are handled
+    // here, as they are while a long step runs.
+    m_dialog->setValue(done);
+    if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= 50) {
         QCoreApplication::processEvents();
         m_sinceEvents.restart();
     }

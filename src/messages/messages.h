@@ -113,9 +113,14 @@ public:
     // Moves the bar; false once the user has cancelled. Asked again without a step done (a
     // long check), it still lets the user cancel or close the window.
     bool advance(int done, int total);
+    // While the bar is shown the user goes on typing into `target` (a field whose keys began
+    // the work), and nothing else of the program takes input but the bar: keys the bar
+    // would take go to `target` too, Escape aside, which cancels.
+    void forwardTyping(QWidget *target);
 
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<QObject> m_forwarder;
     QElapsedTimer m_sinceEvents;
     int m_cancelAfter = -1; // a hook's answer: the steps after which the user cancels
     int m_steps = 0;

@@ -117,19 +117,25 @@ ConditionsForm::Row &ConditionsForm::addRow()
     row.field->addItem(m_texts.copies, QString::fromUtf16(kCopiesChoice));
     row.field->setMaxVisibleItems(row.field->count());
     row.test = new QComboBox(row.widget);
-    row.value = new QLineEdit(row.widget);
-    row.andLabel = new QLabel(m_texts.and_, row.widget);
-    row.upTo = new QLineEdit(row.widget);
+    row.value = new QLineEdit;
+    row.andLabel = new QLabel(m_texts.and_);
+    row.upTo = new QLineEdit;
     row.remove = new QPushButton(m_texts.remove, row.widget);
     row.remove->setAutoDefault(false);
     const int number = int(m_rows.size()) + 1;
     row.field->setAccessibleName(u"%1 %2"_s.arg(m_texts.title).arg(number));
     row.value->setAccessibleName(u"%1 %2"_s.arg(m_texts.search).arg(number));
+    // What the test looks for takes the same room whether it is one value or two, so that
+    // the fields and tests of all rows stand in line.
+    auto *values = new QWidget(row.widget);
+    auto *valuesLine = new QHBoxLayout(values);
+    valuesLine->setContentsMargins(0, 0, 0, 0);
+    valuesLine->addWidget(row.value, 1);
+    valuesLine->addWidget(row.andLabel);
+    valuesLine->addWidget(row.upTo, 1);
     line->addWidget(row.field, 3);
     line->addWidget(row.test, 3);
-    line->addWidget(row.value, 4);
-    line->addWidget(row.andLabel);
-    line->addWidget(row.upTo, 2);
+    line->addWidget(values, 4);
     line->addWidget(row.remove);
     m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row.widget);
     m_rows.push_back(row);

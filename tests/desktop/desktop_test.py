@@ -715,6 +715,46 @@ def check_search(desktop):
     return "Ctrl+F, 'sVAn' listed 1 of 2 stamps, Escape listed both again"
 
 
+@check("conditions")
+def check_conditions(desktop):
+    """"Avanceret søgning..." from the Funktioner menu: a condition chosen with the keyboard
+    (field Motiv, "indeholder", a word) and Enter list the stamps that meet it, with the grid
+    and the status text of that list; "Vis alle" lists every stamp again."""
+    problems = []
+    program = desktop.program("conditions")
+    program.start()
+    program.wait_main_window()
+    items = program.open_menu("Funktioner")
+    click(next(item for item in items if item.name == "Avanceret søgning..."))
+    box, _ = program.wait_box("the conditions window")
+    if box.name != "Avanceret søgning":
+        problems.append(f"the window is called {box.name!r}")
+    # A closed combo box is named by its value: the join, then the first row's field.
+    field = find(box, "combo box", "Land")
+    click(field)
+    run("xdotool", "type", "--delay", "60", "Motiv")
+    key("Return")
+    wait_for("the field Motiv", lambda: find_all(box, "combo box", "Motiv"))
+    click(find_all(box, "text")[0])
+    run("xdotool", "type", "--delay", "40", "SVA")
+    program.shot("conditions")
+    key("Return")
+    program.wait_box_gone()
+    listed = appears(lambda: program.status_text() == "Der er fundet 1 frimærke(r).", 5)
+    program.shot("conditioned")
+    if not listed:
+        problems.append(f"after the condition the status bar says {program.status_text()!r}")
+    rows = program.find("table", "Oversigt").queryTable().nRows
+    if rows != 1:
+        problems.append(f"the grid shows {rows} rows for Motiv indeholder 'SVA'")
+    click(program.find("radio button", "Vis alle"))
+    if not appears(lambda: program.status_text() == "Der er fundet 2 frimærke(r).", 5):
+        problems.append(f"after \"Vis alle\" the status bar says {program.status_text()!r}")
+    program.close_by_window_manager()
+    fail_if(problems)
+    return "Motiv indeholder 'SVA' listed 1 of 2 stamps, \"Vis alle\" listed both again"
+
+
 def pick_list(program, group, caption):
     """The combo box beside a caption in a group (a closed one is named by its value)."""
     items = children(program.find("panel", group))

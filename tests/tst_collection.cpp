@@ -552,6 +552,7 @@ private Q_SLOTS:
         QTest::newRow("another program adds a stamp") << u"write"_s;
         QTest::newRow("the index file is damaged") << u"damage"_s;
         QTest::newRow("the index file is gone") << u"remove"_s;
+        QTest::newRow("an index of an earlier making") << u"earlier"_s;
     }
 
     void theIndexCatchesUpWithWhateverHappened()
@@ -579,6 +580,19 @@ private Q_SLOTS:
                                   "'Fyrskib')",
                                   nullptr, nullptr, nullptr),
                      SQLITE_OK);
+            sqlite3_close(db);
+        } else if (happening == u"earlier"_s) {
+            // Of the same stamp file by its mark as it was written then, but empty.
+            const QFileInfo stamps(QDir(m_folders.data).filePath(u"Tmb_Mark.DB"_s));
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(index).constData(), &db), SQLITE_OK);
+            const QByteArray sql =
+                u"DROP TABLE texts; CREATE VIRTUAL TABLE texts USING fts5(text, tokenize = "
+                "'trigram case_sensitive 1'); UPDATE state SET value = '%1:%2' WHERE name = "
+                "'stamps'"_s.arg(stamps.size())
+                    .arg(stamps.lastModified().toMSecsSinceEpoch())
+                    .toUtf8();
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         } else if (happening == u"damage"_s) {
             for (const QString &suffix : {u"-wal"_s, u"-shm"_s})

@@ -29,6 +29,13 @@ constexpr qsizetype kTrigram = 3;
 // meanwhile shows at once.
 constexpr int kPieceOfBuild = 5000;
 
+// The index keeps which stamps hold each three letters, not where (detail=none): half the
+// time to make, and every candidate's text is checked for the whole term anyway.
+constexpr char kCreateTexts[] = "CREATE VIRTUAL TABLE IF NOT EXISTS texts USING "
+                                "fts5(text, tokenize = 'trigram case_sensitive 1', detail = none)";
+// Written before the stamp file's mark, so that an index of another making is made again.
+constexpr char16_t kIndexFormat[] = u"trigrams-2";
+
 QString folded(const QString &text)
 {
     return text.toCaseFolded();
@@ -74,26 +81,33 @@ bool SearchQuery::matches(const QString &foldedText) const
 QString SearchQuery::condition(const QString &key, const QString &schema,
                                std::vector<QVariant> &parameters, QString *oneRecord) const
 {
-    // Terms of three letters or more go to the index as one query of phrases; shorter ones
-    // are looked for in the indexed text of the stamps the others leave.
-    QStringList phrases;
-    QStringList shortTerms;
+    // Terms of three letters or more give the index the three-letter pieces they are made
+    // of, side by side and the last; each stamp the index finds is then checked for every
+    // term as a whole in its indexed text, as a term too short for the index always is.
+    QStringList pieces;
     for (const QString &term : m_terms) {
-        if (term.size() >= kTrigram) {
-            QString quoted = term;
-            quoted.replace(u'"', u"\"\""_s);
-            phrases.append(u'"' + quoted + u'"');
-        } else {
-            shortTerms.append(term);
+        const QList<uint> letters = term.toUcs4();
+        if (letters.size() < kTrigram)
+            continue;
+        for (qsizetype at = 0;; at += kTrigram) {
+            const qsizetype start = std::min(at, letters.size() - kTrigram);
+            QString piece =
+                QString::fromUcs4(reinterpret_cast<const char32_t *>(&letters[start]), kTrigram);
+            piece.replace(u'"', u"\"\""_s);
+            piece = u'"' + piece + u'"';
+            if (!pieces.contains(piece))
+                pieces.append(piece);
+            if (start == letters.size() - kTrigram)
+                break;
         }
     }
     const QString texts = quoteIdentifier(schema) + u".texts"_s;
     QStringList conditions;
-    if (!phrases.isEmpty()) {
+    if (!pieces.isEmpty()) {
         conditions.append(u"texts MATCH ?"_s);
-        parameters.push_back(phrases.join(u" AND "_s));
+        parameters.push_back(pieces.join(u" AND "_s));
     }
-    for (const QString &term : std::as_const(shortTerms)) {
+    for (const QString &term : m_terms) {
         conditions.append(u"instr(text, ?) > 0"_s);
         parameters.push_back(term);
     }
@@ -162,8 +176,7 @@ void SearchIndex::open()
     m_file->execute("PRAGMA journal_mode = WAL");
     m_file->execute("PRAGMA synchronous = OFF");
     m_file->execute("PRAGMA cache_size = -65536");
-    m_file->execute("CREATE VIRTUAL TABLE IF NOT EXISTS texts USING "
-                    "fts5(text, tokenize = 'trigram case_sensitive 1')");
+    m_file->execute(kCreateTexts);
     m_file->execute("CREATE TABLE IF NOT EXISTS state (name TEXT PRIMARY KEY, value TEXT)");
 }
 
@@ -172,9 +185,12 @@ QString SearchIndex::stampFileMark() const
     // The stamp file's size and time as the index last agreed with it: any other program's
     // write changes them.
     const QFileInfo stamps(m_stampsPath);
+    const QString format = QString::fromUtf16(kIndexFormat);
     if (!stamps.exists())
-        return u"none"_s;
-    return u"%1:%2"_s.arg(stamps.size()).arg(stamps.lastModified().toMSecsSinceEpoch());
+        return format + u":none"_s;
+    return u"%1:%2:%3"_s.arg(format)
+        .arg(stamps.size())
+        .arg(stamps.lastModified().toMSecsSinceEpoch());
 }
 
 void SearchIndex::remember(const QString &mark)
@@ -238,7 +254,9 @@ void SearchIndex::rebuild(const Exchange::Progress &progress)
             sqlite3_exec(m_file->handle(), "DETACH DATABASE stamps", nullptr, nullptr, nullptr);
     });
     WriteTransaction transaction(*m_file);
-    m_file->execute("DELETE FROM texts");
+    // Made anew, which also replaces an index of an earlier making.
+    m_file->execute("DROP TABLE IF EXISTS texts");
+    m_file->execute(kCreateTexts);
     if (stampsThere) {
         // In pieces, in the order of the key, telling the progress after each. Each piece's
         // last key is found first, in the stamp file's key order, which costs next to

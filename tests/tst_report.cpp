@@ -240,6 +240,15 @@ private Q_SLOTS:
         QCOMPARE(document.texts(0).size(), 2 + 17 + 2 * 20 + 5);
         QCOMPARE(textOf(document, 0, u"QRLabel17"_s), u"Côte d'Ivoire"_s);
         QCOMPARE(textOf(document, 0, u"QRLabel20"_s), u"2"_s);
+        // Conditions choose no country: the stamps of all countries that meet them.
+        window.ui().RadioButton1->click();
+        Conditions several;
+        several.list = {Condition{Condition::Test::SeveralCopies, {}, {}, 0, 0}};
+        window.conditionsChosen(several);
+        QVERIFY(!window.ui().RadioButton1->isChecked());
+        QCOMPARE(textOf(printFrom(window), 0, u"QRLabel17"_s), u"Alle lande"_s);
+        QVERIFY(window.ui().DBLookupComboBox7->choose(u"AFA 0"_s));
+        window.conditionsChosen({});
         // From the stamp page: the totals of the stamps listed, not the country's that the
         // stamp page shows, the overview in front afterwards.
         choosePage(window, window.ui().TabSheet2);

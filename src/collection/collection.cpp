@@ -148,6 +148,7 @@ Collection::~Collection()
     for (TTable *table : m_dm.tables())
         table->AfterCommit = nullptr;
     m_dm.LandTable->AfterPost = nullptr;
+    SqliteFile::setKeySet(m_pictureSet, nullptr);
 }
 
 void Collection::recordCommitted(const TTable &table, const TRecordChange &record)

@@ -101,6 +101,8 @@ public:
     // Whether the overview lists every stamp but for what "Søg" leaves out: no selection,
     // no conditions.
     bool overviewUnselected() const { return m_selectedField.isEmpty() && m_conditions.isEmpty(); }
+    // Whether one of the selection lists chose what the overview lists.
+    bool overviewHasSelection() const { return !m_selectedField.isEmpty(); }
     // The overview's search, conditions and order, as a list saved under `name` keeps them.
     SavedList overviewAsList(const QString &name) const;
     // The overview lists what `list` lists: every stamp (no selection) that meets its

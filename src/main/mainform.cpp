@@ -568,9 +568,10 @@ void TMainForm::Udskrivning1Click()
     report.setCaption(u"QRLabel20"_s, QString::number(dm.FrimAllTable->RecordCount()));
     report.setCaption(u"QRLabel22"_s, Collection::totalText(m_collection.overviewSum()));
     const bool stamp = dm.FrimTable->Active() && !dm.FrimTable->IsEmpty();
-    report.setCaption(u"QRLabel17"_s, m_ui->RadioButton1->isChecked() ? u"Alle lande"_s
-                                      : stamp                         ? dm.FrimTableLand->AsString()
-                                                                      : QString());
+    // No selection chosen: the stamps of all countries, also when conditions leave some out.
+    report.setCaption(u"QRLabel17"_s, !m_collection.overviewHasSelection() ? u"Alle lande"_s
+                                      : stamp ? dm.FrimTableLand->AsString()
+                                              : QString());
     if (m_collection.overviewMayListSeveralCountries())
         report.showCountries();
     report.Preview(*dm.FrimAllTable, this,

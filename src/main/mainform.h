@@ -58,6 +58,9 @@ public:
     void Luk2Click() { close(); }
     void Definitioner1Click();
     void AvanceretSoegning1Click();
+    // The overview lists the stamps that meet `conditions`, as the window of "Avanceret
+    // søgning..." chose them.
+    void conditionsChosen(const Conditions &conditions);
     void GemSomListe1Click();
     void OmdoebListe1Click();
     void SletListe1Click();

@@ -27,9 +27,13 @@ void TMainForm::AvanceretSoegning1Click()
         fields.append({name, exportHeading(name, language)});
     const std::optional<Conditions> chosen = ConditionsForm::ask(
         languageTexts(language).conditions, fields, m_collection.overviewConditions(), this);
-    if (!chosen)
-        return;
-    m_collection.setOverviewConditions(*chosen);
+    if (chosen)
+        conditionsChosen(*chosen);
+}
+
+void TMainForm::conditionsChosen(const Conditions &conditions)
+{
+    m_collection.setOverviewConditions(conditions);
     showOverviewListed();
 }
 

@@ -404,6 +404,58 @@ private Q_SLOTS:
         QCOMPARE(integrityCheck(QDir(m_dir->path()).filePath(u"Tmb_Mark.DB"_s)), u"ok"_s);
     }
 
+    // What a commit told is written back: a deleted record under its own key, a change
+    // undone, an addition taken back; a record changed since is refused with nothing
+    // written, and a second cursor on the file follows each write.
+    void recordsAreWrittenBack()
+    {
+        auto stamps = openTable(stampDef(), u"IndexLand"_s);
+        auto others = openTable(stampDef(), {}, u"Land = 'Norge'"_s);
+        std::vector<TRecordChange> told;
+        stamps->AfterCommit = [&](TTable &, const TRecordChange &change) {
+            told.push_back(change);
+        };
+        addStamp(*stamps, u"Danmark"_s, u"AFA"_s);
+        const qint64 norway = addStamp(*stamps, u"Norge"_s, u"NK"_s);
+        addStamp(*stamps, u"Sverige"_s, u"Facit"_s);
+        QVERIFY(stamps->Locate(u"Num"_s, norway));
+        stamps->Delete();
+        const TRecordChange deleted = told.back();
+        QCOMPARE(others->RecordCount(), 0);
+
+        stamps->RewriteRecord(norway, deleted.after, deleted.before);
+        QCOMPARE(stamps->FieldByName(u"Num"_s)->AsInteger(), norway);
+        QCOMPARE(stamps->FieldByName(u"Katalog"_s)->AsString(), u"NK"_s);
+        QCOMPARE(column(*stamps, u"Land"_s), (QStringList{u"Danmark"_s, u"Norge"_s, u"Sverige"_s}));
+        QCOMPARE(others->RecordCount(), 1);
+        // The file hands out the next key, never the one given back.
+        const qint64 next = addStamp(*stamps, u"Island"_s);
+        QVERIFY(next > norway + 1);
+
+        // Changed since: refused, nothing written.
+        QVERIFY_THROWS_EXCEPTION(EChangedMeanwhile,
+                                 stamps->RewriteRecord(norway, deleted.after, deleted.before));
+        QVERIFY_THROWS_EXCEPTION(EChangedMeanwhile,
+                                 stamps->RewriteRecord(norway, {}, deleted.before));
+        QCOMPARE(stamps->RecordCount(), 4);
+
+        // An addition taken back, and a change undone.
+        const TRecordChange added = told.back();
+        stamps->RewriteRecord(added.key, added.after, {});
+        QCOMPARE(stamps->RecordCount(), 3);
+        QVERIFY(stamps->Locate(u"Num"_s, norway));
+        stamps->Edit();
+        stamps->FieldByName(u"Land"_s)->setAsString(u"Åland"_s);
+        stamps->Post();
+        QCOMPARE(others->RecordCount(), 0);
+        const TRecordChange changed = told.back();
+        stamps->RewriteRecord(norway, changed.after, changed.before);
+        QCOMPARE(others->RecordCount(), 1);
+        QCOMPARE(column(*stamps, u"Land"_s), (QStringList{u"Danmark"_s, u"Norge"_s, u"Sverige"_s}));
+        QCOMPARE(told.back().before, changed.after);
+        QCOMPARE(integrityCheck(QDir(m_dir->path()).filePath(u"Tmb_Mark.DB"_s)), u"ok"_s);
+    }
+
     void navigationAndStates()
     {
         auto stamps = openTable(stampDef());

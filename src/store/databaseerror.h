@@ -34,3 +34,11 @@ class EFieldValueError : public EDatabaseError
 public:
     using EDatabaseError::EDatabaseError;
 };
+
+// A record that was to be written back (an undo, a redo) is no longer as it was left: another
+// window, step or program changed it since. Nothing was written.
+class EChangedMeanwhile : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};

@@ -1353,6 +1353,108 @@ void TTable::Cancel()
     dataEvent(inserting || othersChanged ? TDataEvent::DataSetChanged : TDataEvent::RecordChanged);
 }
 
+namespace {
+
+// Whether two records hold the same values as the program reads them: empty is empty whatever
+// stored it, and numbers are equal by value.
+bool sameRecord(const std::vector<QVariant> &a, const std::vector<QVariant> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const QString left = a[i].toString();
+        const QString right = b[i].toString();
+        if (left == right)
+            continue;
+        bool leftNumber = false;
+        bool rightNumber = false;
+        const double l = a[i].toDouble(&leftNumber);
+        const double r = b[i].toDouble(&rightNumber);
+        if (!leftNumber || !rightNumber || l != r)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TTable::RewriteRecord(qint64 key, const std::vector<QVariant> &expected,
+                           const std::vector<QVariant> &to)
+{
+    checkActive();
+    completeKeys();
+    if (m_state != TDataSetState::Browse)
+        fail(u"a record is being edited"_s);
+    if (!to.empty() && int(to.size()) != FieldCount())
+        fail(u"the record to write back has %1 fields"_s.arg(to.size()));
+    const QString table = quoteIdentifier(m_sqlTable);
+    std::vector<QVariant> now;
+    {
+        WriteTransaction transaction(*m_file);
+        Statement present(*m_file, u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(table));
+        present.bind(1, key);
+        if (present.step()) {
+            BlockCache reader;
+            reader.attach(*m_file, m_sqlTable, m_columnNames);
+            const std::vector<qint64> keys{key};
+            for (const TField *field : m_fields)
+                now.push_back(reader.value(keys, 0, field->Index(), field->DataType()));
+            reader.detach();
+        }
+        present.reset();
+        if (!sameRecord(now, expected))
+            throw EChangedMeanwhile(
+                u"%1: the record %2 was changed since"_s.arg(m_tableName).arg(key));
+        QStringList columns;
+        std::vector<QVariant> values;
+        for (int i = 0; i < FieldCount() && !to.empty(); ++i) {
+            if (i == m_rowidField)
+                continue;
+            columns.append(quoteIdentifier(m_columnNames.at(i)));
+            values.push_back(to[size_t(i)]);
+        }
+        if (to.empty()) {
+            Statement remove(*m_file, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(table));
+            remove.bind(1, key);
+            remove.step();
+        } else if (!now.empty()) {
+            for (QString &column : columns)
+                column += u" = ?"_s;
+            Statement update(
+                *m_file, u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(table, columns.join(u", "_s)));
+            update.bindAll(values);
+            update.bind(int(values.size()) + 1, key);
+            update.step();
+        } else {
+            // Under its own key again: the file hands out no key twice, so none took it.
+            columns.prepend(u"rowid"_s);
+            values.insert(values.begin(), key);
+            Statement insert(*m_file, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                                          table, columns.join(u", "_s),
+                                          QStringList(columns.size(), u"?"_s).join(u", "_s)));
+            insert.bindAll(values);
+            insert.step();
+        }
+        transaction.commit();
+    }
+    const bool deleted = to.empty();
+    if (AfterCommit)
+        AfterCommit(*this, TRecordChange{key, std::move(now), to});
+    std::exception_ptr failure;
+    try {
+        placeRecord(key, deleted);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (const int placed = positionOf(key); placed >= 0)
+        m_position = placed;
+    else if (m_position >= int(m_keys.size()))
+        m_position = int(m_keys.size()) - 1;
+    m_eof = m_keys.empty();
+    m_bof = m_position <= 0;
+    finishWrite(key, deleted, failure);
+}
+
 void TTable::Delete()
 {
     checkActive();

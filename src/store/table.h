@@ -120,6 +120,14 @@ public:
 
     bool Locate(const QString &fieldName, const QVariant &value, TLocateOptions options = {});
 
+    // Writes the record with `key` back to `to` (empty: the record goes; a key the file no
+    // longer has: it comes back under that key), in one transaction, as an undo or a redo
+    // does. Unless the record is now `expected` (empty: there is none), nothing is written
+    // and EChangedMeanwhile is thrown. BeforePost's rules do not run; AfterCommit hears the
+    // change as any commit, and every cursor on the file follows. Not while editing.
+    void RewriteRecord(qint64 key, const std::vector<QVariant> &expected,
+                       const std::vector<QVariant> &to);
+
     // Every record of the file whose `fieldName` is `from` gets `to`, in one transaction;
     // this cursor and the others on the file show them where they now belong. Returns how
     // many records changed. Not while a record is being edited.

@@ -2,6 +2,7 @@
 // wherever the process was started, and they leave the tables as the windows expect them.
 
 #include "collection/collection.h"
+#include "data/collectionschema.h"
 #include "data/dm.h"
 #include "exchange/collectionfiles.h"
 #include "store/databaseerror.h"
@@ -305,6 +306,126 @@ private Q_SLOTS:
         QCOMPARE(listedMotifs(), motifs);
         // The kept sum is the listed stamps' own.
         QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+    }
+
+    // --- taking changes back -----------------------------------------------------------------
+
+    // Every record of the nine files, by file.
+    QMap<QString, QStringList> collectionRows()
+    {
+        QMap<QString, QStringList> rows;
+        for (const TTableDef *table : CollectionSchema::all())
+            rows.insert(table->fileName,
+                        TableFiles::contents(QDir(m_folders.data).filePath(table->fileName)));
+        return rows;
+    }
+
+    void everyStepIsTakenBackAndAgain_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a stamp added, with a new catalogue") << u"add"_s << u"Ny 7"_s;
+        QTest::newRow("a stamp changed on the stamp page") << u"change"_s << u"AFA 0"_s;
+        QTest::newRow("a stamp changed in the overview") << u"grid"_s << u"AFA 3"_s;
+        QTest::newRow("a stamp deleted") << u"delete"_s << u"AFA 0"_s;
+        QTest::newRow("a pick-list value changed") << u"value"_s << u"Facit"_s;
+        QTest::newRow("a pick-list value deleted") << u"value gone"_s << u"AFA 0"_s;
+    }
+
+    void everyStepIsTakenBackAndAgain()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, named);
+        addStamps();
+        TTable &stamps = *dm().FrimTable;
+        TTable &all = *dm().FrimAllTable;
+        TTable &catalogues = *dm().KataTable;
+        const QMap<QString, QStringList> before = collectionRows();
+        if (step == u"add"_s) {
+            stamps.Append();
+            dm().FrimTableKatalog->setAsString(u"Ny"_s);
+            dm().FrimTableKatalognr->setAsString(u"7"_s);
+            dm().FrimTableUbrugt->setAsInteger(2);
+            stamps.Post();
+        } else if (step == u"change"_s) {
+            stamps.First();
+            stamps.Edit();
+            dm().FrimTableSerie->setAsString(u"Jul"_s);
+            stamps.Post();
+        } else if (step == u"grid"_s) {
+            QVERIFY(all.Locate(u"Katalog"_s, u"AFA 3"_s));
+            all.Edit();
+            all.FieldByName(u"Ubrugt"_s)->setAsInteger(9);
+            all.Post();
+        } else if (step == u"delete"_s) {
+            stamps.First();
+            stamps.Delete();
+        } else if (step == u"value"_s) {
+            catalogues.First();
+            catalogues.Edit();
+            catalogues.Fields().front()->setAsString(u"Facit"_s);
+            catalogues.Post();
+        } else {
+            QVERIFY(catalogues.Locate(catalogues.Fields().front()->FieldName(), u"AFA 0"_s));
+            catalogues.Delete();
+        }
+        const QMap<QString, QStringList> after = collectionRows();
+        QVERIFY(after != before);
+        const HistoryStep *taken = collection().stepToUndo();
+        QVERIFY(taken);
+        QCOMPARE(taken->what, named);
+        const double sum = collection().overviewSum();
+
+        collection().undo();
+        QCOMPARE(collectionRows(), before);
+        QVERIFY(collection().stepToRedo());
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+        collection().redo();
+        QCOMPARE(collectionRows(), after);
+        QCOMPARE(collection().overviewSum(), sum);
+        collection().undo();
+        QCOMPARE(collectionRows(), before);
+        QCOMPARE(dm().FrimAllTable->RecordCount(),
+                 TableFiles::contents(QDir(m_folders.data).filePath(u"Tmb_Mark.DB"_s)).size());
+    }
+
+    // A step whose record was changed since is refused whole: nothing is taken back, and the
+    // step stays to be taken back once the record is as it was.
+    void aStepChangedSinceIsRefused()
+    {
+        addStamps();
+        TTable &stamps = *dm().FrimTable;
+        stamps.First();
+        stamps.Edit();
+        dm().FrimTableSerie->setAsString(u"Jul"_s);
+        stamps.Post();
+        // Another program changes the stamp afterwards.
+        const QString file = QDir(m_folders.data).filePath(u"Tmb_Mark.DB"_s);
+        QCOMPARE(
+            TableFiles::runSql(file, u"UPDATE Tmb_Mark SET Serie = 'Påske' WHERE Serie = 'Jul'"_s),
+            QString());
+        const QMap<QString, QStringList> rows = collectionRows();
+        QVERIFY_THROWS_EXCEPTION(EChangedMeanwhile, collection().undo());
+        QCOMPARE(collectionRows(), rows);
+        QVERIFY(collection().stepToUndo());
+        QCOMPARE(
+            TableFiles::runSql(file, u"UPDATE Tmb_Mark SET Serie = 'Jul' WHERE Serie = 'Påske'"_s),
+            QString());
+        collection().undo();
+        QVERIFY(collection().stepToRedo());
+        QCOMPARE(TableFiles::contents(file).first().section(u'|', 3, 3), u"3:Children's Day"_s);
+    }
+
+    // A restore replaces the collection whole: its steps cannot be taken back.
+    void aRestoreClearsTheHistory()
+    {
+        addStamps();
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        dm().FrimTable->First();
+        dm().FrimTable->Delete();
+        QVERIFY(collection().stepToUndo());
+        collection().restore(backup, collection().backupFolder());
+        QVERIFY(!collection().stepToUndo() && !collection().stepToRedo());
     }
 
     // --- "Avanceret søgning" ------------------------------------------------------------------

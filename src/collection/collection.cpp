@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSettings>
 
@@ -201,7 +202,115 @@ void Collection::recordCommitted(const TTable &table, const TRecordChange &recor
     change.tableFile = table.TableName();
     change.record = record;
     change.byRule = m_dm.applyingStampRules();
+    if (!m_replaying)
+        recordStep(table, change);
     Q_EMIT changed(change);
+}
+
+void Collection::recordStep(const TTable &table, const Change &change)
+{
+    using Kind = Change::Kind;
+    // A country's rename or delete also changes its stamps at once: not a step yet.
+    if (change.kind == Kind::CountryAdded || change.kind == Kind::CountryRenamed ||
+        change.kind == Kind::CountryDeleted)
+        return;
+    // The data module's own cursor, which the step writes through again.
+    const auto &tables = m_dm.tables();
+    const auto own = std::find(tables.begin(), tables.end(), &table);
+    if (own == tables.end())
+        return;
+    HistoryStep::Record record{*own, change.record};
+    // The pick-list values a stamp's save adds belong to the save's step: its rules write
+    // them once the stamp is saved.
+    if (change.byRule) {
+        const HistoryStep *last = m_history.toUndo();
+        if (last && !m_history.toRedo() &&
+            (last->kind == Kind::StampAdded || last->kind == Kind::StampChanged))
+            m_history.addToLast(std::move(record));
+        else
+            m_ruleRecords.push_back(std::move(record));
+        return;
+    }
+    HistoryStep step;
+    step.kind = change.kind;
+    step.records = std::exchange(m_ruleRecords, {});
+    const std::vector<QVariant> &values =
+        change.record.after.empty() ? change.record.before : change.record.after;
+    const auto valueOf = [&](const QString &field) {
+        const TField *found = table.FindField(field);
+        return found && size_t(found->Index()) < values.size()
+                   ? values[size_t(found->Index())].toString()
+                   : QString();
+    };
+    if (&table == m_dm.FrimTable || &table == m_dm.FrimAllTable) {
+        step.what = (valueOf(u"Katalog"_s) + u' ' + valueOf(u"Katalognr"_s)).trimmed();
+        if (step.what.isEmpty())
+            step.what = u"nr. "_s + QString::number(change.record.key);
+    } else {
+        // A pick list's value is its one text field.
+        for (const QVariant &value : values)
+            if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
+                step.what = value.toString();
+                break;
+            }
+    }
+    step.records.push_back(std::move(record));
+    m_history.add(std::move(step));
+    Q_EMIT historyChanged();
+}
+
+void Collection::replay(const HistoryStep &step, bool back)
+{
+    // Whatever is being edited is given up, as the navigator's cancel does.
+    for (TTable *table : m_dm.tables())
+        if (table->Active())
+            table->Cancel();
+    const QScopedValueRollback replaying(m_replaying, true);
+    const auto write = [](const HistoryStep::Record &record, bool toBefore) {
+        const TRecordChange &change = record.change;
+        record.table->RewriteRecord(change.key, toBefore ? change.after : change.before,
+                                    toBefore ? change.before : change.after);
+    };
+    std::vector<const HistoryStep::Record *> done;
+    const auto inOrder = [&](auto &&each) {
+        if (back)
+            for (auto it = step.records.rbegin(); it != step.records.rend(); ++it)
+                each(*it);
+        else
+            for (const HistoryStep::Record &record : step.records)
+                each(record);
+    };
+    try {
+        inOrder([&](const HistoryStep::Record &record) {
+            write(record, back);
+            done.push_back(&record);
+        });
+    } catch (const EChangedMeanwhile &) {
+        // All or none: what was written is written back again.
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            write(**it, !back);
+        throw;
+    }
+}
+
+void Collection::undo()
+{
+    const HistoryStep *step = m_history.toUndo();
+    if (!step)
+        return;
+    replay(*step, true);
+    m_history.undone();
+    Q_EMIT historyChanged();
+}
+
+void Collection::redo()
+{
+    const HistoryStep *step = m_history.toRedo();
+    if (!step)
+        return;
+    replay(*step, false);
+    m_history.redone();
+    Q_EMIT historyChanged();
 }
 
 void Collection::tell(Change::Kind kind, const QString &picture)
@@ -696,6 +805,10 @@ void Collection::reopen()
     m_searchQuery = SearchQuery();
     m_searchTyped.clear();
     forgetSums();
+    // The collection was replaced whole: no step of the one before can be taken back.
+    m_history.clear();
+    m_ruleRecords.clear();
+    Q_EMIT historyChanged();
     openTables();
 }
 

@@ -15,6 +15,7 @@
 #include "collection/change.h"
 #include "collection/conditions.h"
 #include "collection/folders.h"
+#include "collection/history.h"
 #include "collection/keptdata.h"
 #include "collection/searchindex.h"
 #include "exchange/backup.h"
@@ -180,6 +181,18 @@ public:
     // or an import replaces the data folder, and opens again on the collection that follows.
     KeptData &kept() { return m_kept; }
 
+    // --- taking changes back ------------------------------------------------------------
+
+    // The step "Fortryd" takes back and the one "Gentag" takes again; none when there is none.
+    // Stamps saved or deleted in any window (with the pick-list values a save added) and
+    // pick-list values are steps; a restore or an import clears the history.
+    const HistoryStep *stepToUndo() const { return m_history.toUndo(); }
+    const HistoryStep *stepToRedo() const { return m_history.toRedo(); }
+    // A record still being edited is given up first. A record of the step that was changed
+    // since throws EChangedMeanwhile and nothing is taken back (or again).
+    void undo();
+    void redo();
+
     // --- backups ---------------------------------------------------------------------------
 
     // The folder the user chose last for backups, or the program's own backup folder.
@@ -239,6 +252,8 @@ public:
 
 Q_SIGNALS:
     void changed(const Change &change);
+    // A step was added, taken back or taken again, or the history was cleared.
+    void historyChanged();
 
 private:
     // The last backup the program itself wrote, from its own record; none when there is no
@@ -248,6 +263,13 @@ private:
     // The search index follows a saved or deleted stamp, or many stamps changed at once.
     void stampSearchedTextChanged(const TRecordChange &record);
     void searchedStampsChanged();
+    // Records a committed change as a step of the history, or as part of the next one.
+    void recordStep(const TTable &table, const Change &change);
+    // Writes each record of `step` back (or again), all or none.
+    void replay(const HistoryStep &step, bool back);
+    History m_history;
+    std::vector<HistoryStep::Record> m_ruleRecords; // added by a stamp's rules, before it
+    bool m_replaying = false;
     // Tells a record the table engine committed as the change it is.
     void recordCommitted(const TTable &table, const TRecordChange &record);
     void tell(Change::Kind kind, const QString &picture = QString());

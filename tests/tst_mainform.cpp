@@ -974,6 +974,50 @@ private Q_SLOTS:
         m_messages = std::make_unique<MessageRecorder>();
     }
 
+    // "Rediger": "Fortryd" and "Gentag" name their steps in the window's language, take a
+    // deleted stamp back and delete it again, with the overview following, and refuse a step
+    // whose stamp another program changed since.
+    void undoAndRedoFromTheMenu()
+    {
+        m_messages->expectErrors();
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAction &undo = *window.ui().Fortryd1;
+        QAction &redo = *window.ui().Gentag1;
+        QVERIFY(!undo.isEnabled() && !redo.isEnabled());
+        QCOMPARE(undo.text(), u"Fortryd"_s);
+        QCOMPARE(undo.shortcut(), QKeySequence(u"Ctrl+Z"_s));
+        QVERIFY(redo.shortcuts().contains(QKeySequence(u"Ctrl+Shift+Z"_s)));
+
+        TTable &stamps = *program.dm.FrimTable;
+        QVERIFY(program.dm.LandTable->Locate(u"Land"_s, u"Danmark"_s));
+        stamps.First();
+        stamps.Delete();
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 4);
+        QCOMPARE(undo.text(), u"Fortryd sletning af frimærke AFA 0"_s);
+        undo.trigger();
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+        QCOMPARE(stamps.FieldByName(u"Katalog"_s)->AsString(), u"AFA 0"_s);
+        QVERIFY(!undo.isEnabled() || undo.text() != u"Fortryd sletning af frimærke AFA 0"_s);
+        QCOMPARE(redo.text(), u"Gentag sletning af frimærke AFA 0"_s);
+        window.EnglishClick();
+        QCOMPARE(redo.text(), u"Redo deleting stamp AFA 0"_s);
+        window.DanskClick();
+
+        // Another program changes the stamp: taking the delete again is refused.
+        QCOMPARE(TableFiles::runSql(u"Data/Tmb_Mark.DB"_s,
+                                    u"UPDATE Tmb_Mark SET Serie = 'Jul' WHERE Land = 'Danmark'"_s),
+                 QString());
+        redo.trigger();
+        QCOMPARE(m_messages->requests.last().text,
+                 u"AFA 0 er ændret siden, i et andet vindue eller af et andet program. "
+                 "Intet er gentaget."_s);
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+        QVERIFY(redo.isEnabled());
+    }
+
     // "Lister": the overview's search, conditions and order saved under a name come back
     // from the menu whatever the overview shows meanwhile; a name is trimmed, another list's
     // is replaced only when the user agrees and never taken by a rename.

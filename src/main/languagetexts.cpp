@@ -97,7 +97,12 @@ const LanguageTexts &languageTexts(int index)
          u"Der er ingen gemte lister."_s,
          u"Der findes allerede en liste med navnet %1."_s,
          u"Skriv et navn på listen."_s,
-         u"Filen med de gemte lister kunne ikke læses. Den er lagt til side som %1, og en ny, tom fil er oprettet."_s}};
+         u"Filen med de gemte lister kunne ikke læses. Den er lagt til side som %1, og en ny, tom fil er oprettet."_s},
+        {u"Fortryd"_s, u"Gentag"_s, u"oprettelse af frimærke %1"_s, u"ændring af frimærke %1"_s,
+         u"sletning af frimærke %1"_s, u"tilføjelse af %1"_s, u"ændring af %1"_s,
+         u"sletning af %1"_s,
+         u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er fortrudt."_s,
+         u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er gentaget."_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -184,7 +189,11 @@ const LanguageTexts &languageTexts(int index)
          u"There are no saved lists."_s,
          u"There is already a list named %1."_s,
          u"Type a name for the list."_s,
-         u"The file of saved lists could not be read. It has been set aside as %1, and a new, empty file has been made."_s}};
+         u"The file of saved lists could not be read. It has been set aside as %1, and a new, empty file has been made."_s},
+        {u"Undo"_s, u"Redo"_s, u"adding stamp %1"_s, u"changing stamp %1"_s, u"deleting stamp %1"_s,
+         u"adding %1"_s, u"changing %1"_s, u"deleting %1"_s,
+         u"%1 has changed since, in another window or by another program. Nothing was undone."_s,
+         u"%1 has changed since, in another window or by another program. Nothing was redone."_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -279,7 +288,12 @@ const LanguageTexts &languageTexts(int index)
          u"Det finnes ingen lagrede lister."_s,
          u"Det finnes allerede en liste med navnet %1."_s,
          u"Skriv et navn på listen."_s,
-         u"Filen med de lagrede listene kunne ikke leses. Den er lagt til side som %1, og en ny, tom fil er opprettet."_s}};
+         u"Filen med de lagrede listene kunne ikke leses. Den er lagt til side som %1, og en ny, tom fil er opprettet."_s},
+        {u"Angre"_s, u"Gjør om"_s, u"oppretting av frimerke %1"_s, u"endring av frimerke %1"_s,
+         u"sletting av frimerke %1"_s, u"tilføyelse av %1"_s, u"endring av %1"_s,
+         u"sletting av %1"_s,
+         u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er angret."_s,
+         u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er gjort om."_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -376,7 +390,12 @@ const LanguageTexts &languageTexts(int index)
          u"Det finns inga sparade listor."_s,
          u"Det finns redan en lista med namnet %1."_s,
          u"Skriv ett namn på listan."_s,
-         u"Filen med de sparade listorna kunde inte läsas. Den har lagts åt sidan som %1, och en ny, tom fil har skapats."_s}};
+         u"Filen med de sparade listorna kunde inte läsas. Den har lagts åt sidan som %1, och en ny, tom fil har skapats."_s},
+        {u"Ångra"_s, u"Gör om"_s, u"tillägg av frimärke %1"_s, u"ändring av frimärke %1"_s,
+         u"borttagning av frimärke %1"_s, u"tillägg av %1"_s, u"ändring av %1"_s,
+         u"borttagning av %1"_s,
+         u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har ångrats."_s,
+         u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har gjorts om."_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -478,7 +497,11 @@ const LanguageTexts &languageTexts(int index)
          u"Es gibt keine gespeicherten Listen."_s,
          u"Es gibt bereits eine Liste namens %1."_s,
          u"Geben Sie einen Namen für die Liste ein."_s,
-         u"Die Datei der gespeicherten Listen konnte nicht gelesen werden. Sie wurde als %1 beiseitegelegt, und eine neue, leere Datei wurde angelegt."_s}};
+         u"Die Datei der gespeicherten Listen konnte nicht gelesen werden. Sie wurde als %1 beiseitegelegt, und eine neue, leere Datei wurde angelegt."_s},
+        {u"Rückgängig:"_s, u"Wiederholen:"_s, u"Anlegen der Marke %1"_s, u"Ändern der Marke %1"_s,
+         u"Löschen der Marke %1"_s, u"Hinzufügen von %1"_s, u"Ändern von %1"_s, u"Löschen von %1"_s,
+         u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde rückgängig gemacht."_s,
+         u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde wiederholt."_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -103,6 +103,21 @@ struct ListTexts
     QString setAside; // %1 where a file that could not be read was put
 };
 
+// "Fortryd" and "Gentag" with the step each takes: %1 the stamp ("AFA 12") or the value.
+struct EditTexts
+{
+    QString undo;
+    QString redo;
+    QString stampAdded;
+    QString stampChanged;
+    QString stampDeleted;
+    QString valueAdded;
+    QString valueChanged;
+    QString valueDeleted;
+    QString undoRefused; // %1 what changed since
+    QString redoRefused;
+};
+
 // Every text the main window chooses by language: one row per language.
 struct LanguageTexts
 {
@@ -136,6 +151,7 @@ struct LanguageTexts
     QList<std::pair<QString, QString>> errorPhrases;
     ConditionsTexts conditions;
     ListTexts lists;
+    EditTexts editing;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -145,6 +145,11 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
                    [this] { Definitioner1Click(); });
     connectHandler(m_ui->AvanceretSoegning1, &QAction::triggered, this,
                    [this] { AvanceretSoegning1Click(); });
+    connectHandler(m_ui->Fortryd1, &QAction::triggered, this, [this] { Fortryd1Click(); });
+    connectHandler(m_ui->Gentag1, &QAction::triggered, this, [this] { Gentag1Click(); });
+    m_ui->Gentag1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(&m_collection, &Collection::historyChanged, this, [this] { showEditItems(); });
     connectHandler(m_ui->GemSomListe1, &QAction::triggered, this, [this] { GemSomListe1Click(); });
     connectHandler(m_ui->OmdoebListe1, &QAction::triggered, this, [this] { OmdoebListe1Click(); });
     connectHandler(m_ui->SletListe1, &QAction::triggered, this, [this] { SletListe1Click(); });
@@ -317,6 +322,7 @@ void TMainForm::FormShow()
     m_collection.openTables();
     savedLists();
     updateAccessibleNames();
+    showEditItems();
     const int language = m_languageSource->ActiveLanguage();
     const LanguageTexts &texts = languageTexts(language);
     if (dm.FrimTable->RecordCount() == 0)
@@ -523,6 +529,7 @@ void TMainForm::chooseLanguage(Language language)
     showCurrentTotals();
     fitLabelsToTheirText();
     updateAccessibleNames();
+    showEditItems();
     m_ui->Sproget->setText(languageTexts(languageIndex(language)).name);
     m_languageMark = chosen;
     markOnly(chosen);

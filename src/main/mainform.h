@@ -58,6 +58,8 @@ public:
     void Luk2Click() { close(); }
     void Definitioner1Click();
     void AvanceretSoegning1Click();
+    void Fortryd1Click();
+    void Gentag1Click();
     // The overview lists the stamps that meet `conditions`, as the window of "Avanceret
     // søgning..." chose them.
     void conditionsChosen(const Conditions &conditions);
@@ -119,6 +121,9 @@ public:
     void searchTyped(const QString &typed);
     // The overview in front with the status text and totals of what it now lists.
     void showOverviewListed();
+    // "Fortryd" and "Gentag" name the steps they take, and are off with none to take.
+    void showEditItems();
+    void takeStep(bool back);
     // The saved lists' file, open; one that could not be read and was put aside is reported.
     KeptData &savedLists();
     const ListTexts &listTexts() const;

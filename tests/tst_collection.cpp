@@ -330,6 +330,10 @@ private Q_SLOTS:
         QTest::newRow("a stamp deleted") << u"delete"_s << u"AFA 0"_s;
         QTest::newRow("a pick-list value changed") << u"value"_s << u"Facit"_s;
         QTest::newRow("a pick-list value deleted") << u"value gone"_s << u"AFA 0"_s;
+        QTest::newRow("a country added") << u"country"_s << u"Norge"_s;
+        QTest::newRow("a country renamed, with its stamps") << u"rename"_s << u"Danemark"_s;
+        QTest::newRow("a country deleted, with its stamps")
+            << u"country gone"_s << u"Côte d'Ivoire"_s;
     }
 
     void everyStepIsTakenBackAndAgain()
@@ -365,9 +369,21 @@ private Q_SLOTS:
             catalogues.Edit();
             catalogues.Fields().front()->setAsString(u"Facit"_s);
             catalogues.Post();
-        } else {
+        } else if (step == u"value gone"_s) {
             QVERIFY(catalogues.Locate(catalogues.Fields().front()->FieldName(), u"AFA 0"_s));
             catalogues.Delete();
+        } else if (step == u"country"_s) {
+            dm().LandTable->Append();
+            dm().LandTable->FieldByName(u"Land"_s)->setAsString(u"Norge"_s);
+            dm().LandTable->Post();
+        } else if (step == u"rename"_s) {
+            QVERIFY(dm().LandTable->Locate(u"Land"_s, u"Danmark"_s));
+            dm().LandTable->Edit();
+            dm().LandTable->FieldByName(u"Land"_s)->setAsString(u"Danemark"_s);
+            dm().LandTable->Post();
+        } else {
+            QVERIFY(dm().LandTable->Locate(u"Land"_s, u"Côte d'Ivoire"_s));
+            QCOMPARE(collection().deleteCurrentCountry(), 4);
         }
         const QMap<QString, QStringList> after = collectionRows();
         QVERIFY(after != before);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSettings>
@@ -106,6 +107,18 @@ int Collection::deleteCurrentCountry()
     // country that only stamps name, and can be deleted again.
     m_dm.FrimTable->CheckBrowseMode();
     m_dm.FrimAllTable->CheckBrowseMode();
+    // The stamps as they are go into the delete's step, which brings them back.
+    followCurrentCountry();
+    TTable &shown = *m_dm.FrimTable;
+    m_countryStamps.clear();
+    for (int row = 0; row < shown.RecordCount(); ++row) {
+        TRecordChange stamp;
+        for (int field = 0; field < shown.FieldCount(); ++field)
+            stamp.before.push_back(shown.valueAt(row, field));
+        stamp.key = stamp.before.at(size_t(shown.FieldByName(u"Num"_s)->Index())).toLongLong();
+        m_countryStamps.push_back({m_dm.FrimAllTable, std::move(stamp)});
+    }
+    const auto forget = qScopeGuard([this] { m_countryStamps.clear(); });
     m_dm.LandTable->Delete();
     const int stamps = m_dm.FrimAllTable->DeleteWhere(u"Land"_s, country);
     forgetSums();
@@ -194,7 +207,7 @@ void Collection::recordCommitted(const TTable &table, const TRecordChange &recor
                change.kind == Change::Kind::CountryDeleted) {
         m_countrySum.reset();
         const int land = m_dm.LandTable->FieldByName(u"Land"_s)->Index();
-        if (change.kind == Change::Kind::CountryRenamed &&
+        if (change.kind == Change::Kind::CountryRenamed && !m_replaying &&
             record.before.at(land).toString() != record.after.at(land).toString())
             m_renamedCountry = {record.before.at(land).toString(),
                                 record.after.at(land).toString()};
@@ -210,10 +223,6 @@ void Collection::recordCommitted(const TTable &table, const TRecordChange &recor
 void Collection::recordStep(const TTable &table, const Change &change)
 {
     using Kind = Change::Kind;
-    // A country's rename or delete also changes its stamps at once: not a step yet.
-    if (change.kind == Kind::CountryAdded || change.kind == Kind::CountryRenamed ||
-        change.kind == Kind::CountryDeleted)
-        return;
     // The data module's own cursor, which the step writes through again.
     const auto &tables = m_dm.tables();
     const auto own = std::find(tables.begin(), tables.end(), &table);
@@ -246,6 +255,18 @@ void Collection::recordStep(const TTable &table, const Change &change)
         step.what = (valueOf(u"Katalog"_s) + u' ' + valueOf(u"Katalognr"_s)).trimmed();
         if (step.what.isEmpty())
             step.what = u"nr. "_s + QString::number(change.record.key);
+    } else if (&table == m_dm.LandTable) {
+        step.what = valueOf(u"Land"_s);
+        // A renamed country's stamps take its new name with it; a deleted one's go with it.
+        if (change.kind == Kind::CountryRenamed) {
+            const int land = table.FieldByName(u"Land"_s)->Index();
+            step.renamedFrom = change.record.before.at(size_t(land)).toString();
+            step.renamedTo = change.record.after.at(size_t(land)).toString();
+            if (step.renamedFrom == step.renamedTo)
+                step.renamedFrom = step.renamedTo = QString();
+        } else if (change.kind == Kind::CountryDeleted) {
+            step.records = std::exchange(m_countryStamps, {});
+        }
     } else {
         // A pick list's value is its one text field.
         for (const QVariant &value : values)
@@ -291,6 +312,14 @@ void Collection::replay(const HistoryStep &step, bool back)
             write(**it, !back);
         throw;
     }
+    if (!step.renamedFrom.isEmpty()) {
+        m_dm.FrimAllTable->ReplaceValues(u"Land"_s, back ? step.renamedTo : step.renamedFrom,
+                                         back ? step.renamedFrom : step.renamedTo);
+        forgetSums();
+    }
+    // Many stamps at once: the index checks itself before the next search.
+    if (step.records.size() > 1 || !step.renamedFrom.isEmpty())
+        searchedStampsChanged();
 }
 
 void Collection::undo()

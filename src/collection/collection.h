@@ -184,7 +184,8 @@ public:
     // --- taking changes back ------------------------------------------------------------
 
     // The step "Fortryd" takes back and the one "Gentag" takes again; none when there is none.
-    // Stamps saved or deleted in any window (with the pick-list values a save added) and
+    // Stamps saved or deleted in any window (with the pick-list values a save added),
+    // countries added, renamed (with their stamps) or deleted (with their stamps) and
     // pick-list values are steps; a restore or an import clears the history.
     const HistoryStep *stepToUndo() const { return m_history.toUndo(); }
     const HistoryStep *stepToRedo() const { return m_history.toRedo(); }
@@ -269,6 +270,8 @@ private:
     void replay(const HistoryStep &step, bool back);
     History m_history;
     std::vector<HistoryStep::Record> m_ruleRecords; // added by a stamp's rules, before it
+    // The stamps of a country being deleted, as they were: its step brings them back.
+    std::vector<HistoryStep::Record> m_countryStamps;
     bool m_replaying = false;
     // Tells a record the table engine committed as the change it is.
     void recordCommitted(const TTable &table, const TRecordChange &record);

@@ -21,6 +21,9 @@ struct HistoryStep
         TRecordChange change;
     };
     std::vector<Record> records; // in the order they were committed
+    // A country renamed by the step: its stamps took the new name with it.
+    QString renamedFrom;
+    QString renamedTo;
 };
 
 // The steps taken while the program runs, the newest last, and how many of them are taken.

@@ -19,6 +19,12 @@ QString stepName(const EditTexts &texts, const HistoryStep &step)
         return texts.stampAdded.arg(step.what);
     case Change::Kind::StampDeleted:
         return texts.stampDeleted.arg(step.what);
+    case Change::Kind::CountryAdded:
+        return texts.countryAdded.arg(step.what);
+    case Change::Kind::CountryRenamed:
+        return texts.countryChanged.arg(step.what);
+    case Change::Kind::CountryDeleted:
+        return texts.countryDeleted.arg(step.what);
     case Change::Kind::PickListValueAdded:
         return texts.valueAdded.arg(step.what);
     case Change::Kind::PickListValueChanged:

@@ -111,6 +111,9 @@ struct EditTexts
     QString stampAdded;
     QString stampChanged;
     QString stampDeleted;
+    QString countryAdded;
+    QString countryChanged;
+    QString countryDeleted;
     QString valueAdded;
     QString valueChanged;
     QString valueDeleted;

@@ -405,6 +405,29 @@ private Q_SLOTS:
                  TableFiles::contents(QDir(m_folders.data).filePath(u"Tmb_Mark.DB"_s)).size());
     }
 
+    // A stamp taken back under a search, a selection and an order comes back where they
+    // place it, with the sums; one they leave out stays out of the list.
+    void aStepTakenBackKeepsToTheList()
+    {
+        addSearchedStamps();
+        collection().selectInOverview(u"Katalog"_s, u"Facit"_s);
+        collection().searchInOverview(u"fyr"_s);
+        collection().orderOverview(u"IndexKatalog"_s);
+        const QStringList listed = listedMotifs();
+        QCOMPARE(listed.size(), 3);
+        TTable &all = *dm().FrimAllTable;
+        QVERIFY(all.Locate(u"Motiv"_s, u"Fyrtårn"_s));
+        all.Delete();
+        QCOMPARE(listedMotifs().size(), 2);
+        collection().undo();
+        QCOMPARE(listedMotifs(), listed);
+        QCOMPARE(all.FieldByName(u"Motiv"_s)->AsString(), u"Fyrtårn"_s);
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+        collection().redo();
+        QCOMPARE(listedMotifs().size(), 2);
+        QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+    }
+
     // A step whose record was changed since is refused whole: nothing is taken back, and the
     // step stays to be taken back once the record is as it was.
     void aStepChangedSinceIsRefused()

@@ -755,6 +755,42 @@ def check_conditions(desktop):
     return "Motiv indeholder 'SVA' listed 1 of 2 stamps, \"Vis alle\" listed both again"
 
 
+@check("undo")
+def check_undo(desktop):
+    """A stamp deleted with the navigator after "Slet denne post?" comes back with Ctrl+Z,
+    under its own number, on the stamp page and in the overview; Ctrl+Y deletes it again."""
+    problems = []
+    program = desktop.program("undo")
+    before = program.stamps("Motiv")
+    program.start()
+    program.wait_main_window()
+    program.open_page("Registrering")
+    motif = program.find("text", "Motiv")
+    shown = label_text(motif)
+    click(program.find("push button", "Slet"))
+    program.wait_box("the question before the delete")
+    key("Return")
+    program.wait_box_gone()
+    wait_for("the stamp to be deleted", lambda: len(program.stamps()) == len(before) - 1)
+    key("ctrl+z")
+    if not appears(lambda: program.stamps("Motiv") == before, 5):
+        problems.append(f"after Ctrl+Z the stamps are {program.stamps('Motiv')}, not {before}")
+    if not appears(lambda: label_text(program.find("text", "Motiv")) == shown, 5):
+        problems.append(f"the stamp page shows {label_text(program.find('text', 'Motiv'))!r} "
+                        f"after Ctrl+Z, not {shown!r}")
+    program.shot("undone")
+    key("ctrl+y")
+    if not appears(lambda: len(program.stamps()) == len(before) - 1, 5):
+        problems.append("Ctrl+Y did not delete the stamp again")
+    program.open_page("Oversigt")
+    if not appears(lambda: program.status_text() ==
+                   f"Der er fundet {len(before) - 1} frimærke(r).", 5):
+        problems.append(f"after Ctrl+Y the overview says {program.status_text()!r}")
+    program.close_by_window_manager()
+    fail_if(problems)
+    return f"deleted {shown!r}, Ctrl+Z brought it back, Ctrl+Y deleted it again"
+
+
 def pick_list(program, group, caption):
     """The combo box beside a caption in a group (a closed one is named by its value)."""
     items = children(program.find("panel", group))

@@ -44,6 +44,18 @@ double rawWrite(const QString &stampFile, const char *sql)
     return time;
 }
 
+// The resident memory now, in KB.
+long residentKilobytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
 void report(const char *what, std::vector<double> undo, std::vector<double> redo, double raw)
 {
     std::printf("%-34s undo %8.2f   redo %8.2f   (raw SQLite %.2f)\n", what, median(undo),
@@ -137,7 +149,7 @@ int main(int argc, char **argv)
     std::printf("%-34s %8.2f (without the collection's hooks: %.2f)\n", "a save with its step",
                 median(saves), median(bare));
 
-    const long before = peakMemoryMegabytes();
+    const long before = residentKilobytes();
     for (int round = 0; round < 1000; ++round) {
         all.First();
         all.Edit();
@@ -145,7 +157,7 @@ int main(int argc, char **argv)
             ->setAsString(u"Noter til trin %1 med lidt tekst"_s.arg(round));
         all.Post();
     }
-    std::printf("%-34s %ld MB more at the peak (%ld MB in all)\n", "1,000 steps kept",
-                peakMemoryMegabytes() - before, peakMemoryMegabytes());
+    std::printf("%-34s %.1f MB more resident (peak %ld MB in all)\n", "1,000 steps kept",
+                double(residentKilobytes() - before) / 1024.0, peakMemoryMegabytes());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "tablefiles.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -426,6 +427,40 @@ private Q_SLOTS:
         collection().redo();
         QCOMPARE(listedMotifs().size(), 2);
         QCOMPARE(collection().overviewSum(), collection().overviewTotal());
+    }
+
+    // "Hent" is a step: the earlier picture comes back, or none; a picture replaced since is
+    // not taken back.
+    void aFetchedPictureIsTakenBack()
+    {
+        addStamps();
+        const QString chosen = QDir(m_dir->path()).filePath(u"chosen.jpg"_s);
+        const QByteArray first = smallJpeg();
+        writeFile(chosen, first);
+        const QString name = collection().fetchPicture(chosen);
+        const QString picture = collection().picturePath(name);
+        QCOMPARE(collection().stepToUndo()->kind, Change::Kind::PictureFetched);
+        QCOMPARE(collection().stepToUndo()->what, u"AFA 0"_s);
+        collection().undo();
+        QVERIFY(!QFileInfo::exists(picture));
+        collection().redo();
+        QCOMPARE(TableFiles::digest(picture), TableFiles::digest(chosen));
+
+        QImage other(40, 30, QImage::Format_RGB32);
+        other.fill(Qt::red);
+        QVERIFY(other.save(chosen, "JPG"));
+        collection().fetchPicture(chosen);
+        QVERIFY(TableFiles::digest(picture) !=
+                QCryptographicHash::hash(first, QCryptographicHash::Sha256));
+        collection().undo();
+        QCOMPARE(TableFiles::digest(picture),
+                 QCryptographicHash::hash(first, QCryptographicHash::Sha256));
+
+        // Replaced by another program since: refused, the picture stays.
+        writeFile(picture, QByteArray("not the step's"));
+        QVERIFY_THROWS_EXCEPTION(EChangedMeanwhile, collection().redo());
+        QCOMPARE(TableFiles::digest(picture), QCryptographicHash::hash(QByteArray("not the step's"),
+                                                                       QCryptographicHash::Sha256));
     }
 
     // A step whose record was changed since is refused whole: nothing is taken back, and the

@@ -282,6 +282,10 @@ void Collection::recordStep(const TTable &table, const Change &change)
 
 void Collection::replay(const HistoryStep &step, bool back)
 {
+    if (!step.picture.isEmpty()) {
+        replayPicture(step, back);
+        return;
+    }
     // Whatever is being edited is given up, as the navigator's cancel does.
     for (TTable *table : m_dm.tables())
         if (table->Active())
@@ -320,6 +324,43 @@ void Collection::replay(const HistoryStep &step, bool back)
     // Many stamps at once: the index checks itself before the next search.
     if (step.records.size() > 1 || !step.renamedFrom.isEmpty())
         searchedStampsChanged();
+}
+
+QString Collection::keepPicture(const QString &path)
+{
+    // A copy the step can put back; none when it cannot be made (the step is then not kept).
+    if (!m_keptPictures)
+        m_keptPictures = std::make_unique<QTemporaryDir>();
+    const QString copy =
+        m_keptPictures->filePath(QString::number(++m_keptPictureCount) + u".jpg"_s);
+    return m_keptPictures->isValid() && QFile::copy(path, copy) ? copy : QString();
+}
+
+void Collection::replayPicture(const HistoryStep &step, bool back)
+{
+    const QString target = picturePath(step.picture);
+    const QString now = back ? step.pictureAfter : step.pictureBefore;
+    const QString wanted = back ? step.pictureBefore : step.pictureAfter;
+    // The picture must be the one the step left: another "Hent" or program may have
+    // replaced it since.
+    const auto bytesOf = [](const QString &path) -> std::optional<QByteArray> {
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    };
+    if (bytesOf(target) != bytesOf(now))
+        throw EChangedMeanwhile(u"%1: the picture was changed since"_s.arg(step.picture));
+    if (wanted.isEmpty())
+        QFile::remove(target);
+    else
+        PictureFile::copyOver(wanted, target);
+    if (m_conditions.usePictures()) {
+        readPictureSet();
+        m_dm.FrimAllTable->Refresh();
+        m_overviewSum.reset();
+    }
+    tell(Change::Kind::PictureFetched, step.picture);
 }
 
 void Collection::undo()
@@ -670,7 +711,24 @@ QString Collection::fetchPicture(const QString &chosenFile)
     const std::optional<QString> fileName = saveStampForPicture();
     if (!fileName)
         throw ENoCurrentStamp();
-    PictureFile::copyOver(chosenFile, picturePath(*fileName));
+    const QString target = picturePath(*fileName);
+    HistoryStep step;
+    step.kind = Change::Kind::PictureFetched;
+    step.what =
+        (m_dm.FrimTableKatalog->AsString() + u' ' + m_dm.FrimTableKatalognr->AsString()).trimmed();
+    if (step.what.isEmpty())
+        step.what = u"nr. "_s + fileName->chopped(4);
+    step.picture = *fileName;
+    const bool hadPicture = QFileInfo::exists(target);
+    if (hadPicture)
+        step.pictureBefore = keepPicture(target);
+    PictureFile::copyOver(chosenFile, target);
+    // A step whose copies could not be made (a full temporary folder) is not kept.
+    step.pictureAfter = keepPicture(target);
+    if (!step.pictureAfter.isEmpty() && (!hadPicture || !step.pictureBefore.isEmpty())) {
+        m_history.add(std::move(step));
+        Q_EMIT historyChanged();
+    }
     // A stamp that had no picture may leave or join a list of those with one.
     if (m_conditions.usePictures()) {
         readPictureSet();

@@ -29,6 +29,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <memory>
@@ -185,8 +186,9 @@ public:
 
     // The step "Fortryd" takes back and the one "Gentag" takes again; none when there is none.
     // Stamps saved or deleted in any window (with the pick-list values a save added),
-    // countries added, renamed (with their stamps) or deleted (with their stamps) and
-    // pick-list values are steps; a restore or an import clears the history.
+    // countries added, renamed (with their stamps) or deleted (with their stamps), pick-list
+    // values and pictures fetched with "Hent" are steps; a restore or an import clears the
+    // history.
     const HistoryStep *stepToUndo() const { return m_history.toUndo(); }
     const HistoryStep *stepToRedo() const { return m_history.toRedo(); }
     // A record still being edited is given up first. A record of the step that was changed
@@ -272,6 +274,11 @@ private:
     std::vector<HistoryStep::Record> m_ruleRecords; // added by a stamp's rules, before it
     // The stamps of a country being deleted, as they were: its step brings them back.
     std::vector<HistoryStep::Record> m_countryStamps;
+    // Copies of the pictures "Hent" replaced and made, for their steps.
+    std::unique_ptr<QTemporaryDir> m_keptPictures;
+    int m_keptPictureCount = 0;
+    QString keepPicture(const QString &path);
+    void replayPicture(const HistoryStep &step, bool back);
     bool m_replaying = false;
     // Tells a record the table engine committed as the change it is.
     void recordCommitted(const TTable &table, const TRecordChange &record);

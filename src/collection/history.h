@@ -24,6 +24,11 @@ struct HistoryStep
     // A country renamed by the step: its stamps took the new name with it.
     QString renamedFrom;
     QString renamedTo;
+    // A picture fetched by the step ("<Num>.jpg"), with copies of the file before (none when
+    // there was no picture) and after, kept while the program runs.
+    QString picture;
+    QString pictureBefore;
+    QString pictureAfter;
 };
 
 // The steps taken while the program runs, the newest last, and how many of them are taken.

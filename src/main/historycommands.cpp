@@ -25,6 +25,8 @@ QString stepName(const EditTexts &texts, const HistoryStep &step)
         return texts.countryChanged.arg(step.what);
     case Change::Kind::CountryDeleted:
         return texts.countryDeleted.arg(step.what);
+    case Change::Kind::PictureFetched:
+        return texts.pictureFetched.arg(step.what);
     case Change::Kind::PickListValueAdded:
         return texts.valueAdded.arg(step.what);
     case Change::Kind::PickListValueChanged:

@@ -100,7 +100,8 @@ const LanguageTexts &languageTexts(int index)
          u"Filen med de gemte lister kunne ikke læses. Den er lagt til side som %1, og en ny, tom fil er oprettet."_s},
         {u"Fortryd"_s, u"Gentag"_s, u"oprettelse af frimærke %1"_s, u"ændring af frimærke %1"_s,
          u"sletning af frimærke %1"_s, u"oprettelse af land %1"_s, u"ændring af land %1"_s,
-         u"sletning af land %1"_s, u"tilføjelse af %1"_s, u"ændring af %1"_s, u"sletning af %1"_s,
+         u"sletning af land %1"_s, u"hentning af billede til frimærke %1"_s, u"tilføjelse af %1"_s,
+         u"ændring af %1"_s, u"sletning af %1"_s,
          u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er fortrudt."_s,
          u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er gentaget."_s}};
     static const LanguageTexts english{
@@ -191,8 +192,8 @@ const LanguageTexts &languageTexts(int index)
          u"Type a name for the list."_s,
          u"The file of saved lists could not be read. It has been set aside as %1, and a new, empty file has been made."_s},
         {u"Undo"_s, u"Redo"_s, u"adding stamp %1"_s, u"changing stamp %1"_s, u"deleting stamp %1"_s,
-         u"adding country %1"_s, u"changing country %1"_s, u"deleting country %1"_s, u"adding %1"_s,
-         u"changing %1"_s, u"deleting %1"_s,
+         u"adding country %1"_s, u"changing country %1"_s, u"deleting country %1"_s,
+         u"fetching the picture of stamp %1"_s, u"adding %1"_s, u"changing %1"_s, u"deleting %1"_s,
          u"%1 has changed since, in another window or by another program. Nothing was undone."_s,
          u"%1 has changed since, in another window or by another program. Nothing was redone."_s}};
     static const LanguageTexts norsk{
@@ -292,7 +293,8 @@ const LanguageTexts &languageTexts(int index)
          u"Filen med de lagrede listene kunne ikke leses. Den er lagt til side som %1, og en ny, tom fil er opprettet."_s},
         {u"Angre"_s, u"Gjør om"_s, u"oppretting av frimerke %1"_s, u"endring av frimerke %1"_s,
          u"sletting av frimerke %1"_s, u"oppretting av land %1"_s, u"endring av land %1"_s,
-         u"sletting av land %1"_s, u"tilføyelse av %1"_s, u"endring av %1"_s, u"sletting av %1"_s,
+         u"sletting av land %1"_s, u"henting av bilde til frimerke %1"_s, u"tilføyelse av %1"_s,
+         u"endring av %1"_s, u"sletting av %1"_s,
          u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er angret."_s,
          u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er gjort om."_s}};
     static const LanguageTexts svensk{
@@ -394,8 +396,8 @@ const LanguageTexts &languageTexts(int index)
          u"Filen med de sparade listorna kunde inte läsas. Den har lagts åt sidan som %1, och en ny, tom fil har skapats."_s},
         {u"Ångra"_s, u"Gör om"_s, u"tillägg av frimärke %1"_s, u"ändring av frimärke %1"_s,
          u"borttagning av frimärke %1"_s, u"tillägg av land %1"_s, u"ändring av land %1"_s,
-         u"borttagning av land %1"_s, u"tillägg av %1"_s, u"ändring av %1"_s,
-         u"borttagning av %1"_s,
+         u"borttagning av land %1"_s, u"hämtning av bild till frimärke %1"_s, u"tillägg av %1"_s,
+         u"ändring av %1"_s, u"borttagning av %1"_s,
          u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har ångrats."_s,
          u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har gjorts om."_s}};
     static const LanguageTexts deutsch{
@@ -502,8 +504,8 @@ const LanguageTexts &languageTexts(int index)
          u"Die Datei der gespeicherten Listen konnte nicht gelesen werden. Sie wurde als %1 beiseitegelegt, und eine neue, leere Datei wurde angelegt."_s},
         {u"Rückgängig:"_s, u"Wiederholen:"_s, u"Anlegen der Marke %1"_s, u"Ändern der Marke %1"_s,
          u"Löschen der Marke %1"_s, u"Anlegen des Landes %1"_s, u"Ändern des Landes %1"_s,
-         u"Löschen des Landes %1"_s, u"Hinzufügen von %1"_s, u"Ändern von %1"_s,
-         u"Löschen von %1"_s,
+         u"Löschen des Landes %1"_s, u"Holen des Bildes der Marke %1"_s, u"Hinzufügen von %1"_s,
+         u"Ändern von %1"_s, u"Löschen von %1"_s,
          u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde rückgängig gemacht."_s,
          u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde wiederholt."_s}};
     switch (Language(index)) {

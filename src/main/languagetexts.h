@@ -114,6 +114,7 @@ struct EditTexts
     QString countryAdded;
     QString countryChanged;
     QString countryDeleted;
+    QString pictureFetched;
     QString valueAdded;
     QString valueChanged;
     QString valueDeleted;

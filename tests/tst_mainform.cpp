@@ -997,11 +997,27 @@ private Q_SLOTS:
         stamps.Delete();
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), 4);
         QCOMPARE(undo.text(), u"Fortryd sletning af frimærke AFA 0"_s);
-        undo.trigger();
+        // Ctrl+Z in an edit of a record that is not being edited is the menu's.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        choosePage(window, window.ui().TabSheet2);
+        window.ui().DBEdit1->setFocus();
+        QTest::keyClick(window.ui().DBEdit1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
         QCOMPARE(stamps.FieldByName(u"Katalog"_s)->AsString(), u"AFA 0"_s);
         QVERIFY(!undo.isEnabled() || undo.text() != u"Fortryd sletning af frimærke AFA 0"_s);
         QCOMPARE(redo.text(), u"Gentag sletning af frimærke AFA 0"_s);
+        // While typing, Ctrl+Z is the edit's own.
+        QLineEdit &edit = *window.ui().DBEdit1;
+        const QString shown = edit.text();
+        edit.setFocus();
+        edit.end(false);
+        QTest::keyClicks(&edit, u"x"_s);
+        QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.text(), shown);
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
+        QCOMPARE(redo.text(), u"Gentag sletning af frimærke AFA 0"_s);
+        program.dm.LandTable->Cancel();
         window.EnglishClick();
         QCOMPARE(redo.text(), u"Redo deleting stamp AFA 0"_s);
         window.DanskClick();

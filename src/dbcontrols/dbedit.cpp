@@ -81,8 +81,12 @@ void TDBEdit::userEdited()
             showField();
             return;
         }
-        // Entering edit refreshed the edit from the record: put back what was typed.
-        setText(typed);
+        // Entering edit refreshed the edit from the record: put back what was typed, as one
+        // step of the edit's own that Ctrl+Z takes back.
+        if (text() != typed) {
+            selectAll();
+            insert(typed);
+        }
         setCursorPosition(cursor);
     }
     m_modified = true;
@@ -133,13 +137,23 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
 
 bool TDBEdit::event(QEvent *event)
 {
-    // While the edit holds typed text its Escape comes first; a navigator's Escape cancels
-    // the whole record only at the next press.
-    if (event->type() == QEvent::ShortcutOverride && m_modified) {
+    if (event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        // While the edit holds typed text its Escape comes first; a navigator's Escape
+        // cancels the whole record only at the next press.
+        if (m_modified && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             event->accept();
             return true;
+        }
+        // Undo and redo are the edit's own while it holds typed text or has typing to take
+        // back or again; otherwise they are the window's, which takes back the collector's
+        // last change.
+        const bool redoKey = key->matches(QKeySequence::Redo) ||
+                             key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+        if (!m_modified && ((key->matches(QKeySequence::Undo) && !isUndoAvailable()) ||
+                            (redoKey && !isRedoAvailable()))) {
+            event->ignore();
+            return false;
         }
     }
     return QLineEdit::event(event);

@@ -56,7 +56,8 @@ long residentKilobytes()
     return -1;
 }
 
-void report(const char *what, std::vector<double> undo, std::vector<double> redo, double raw)
+void report(const char *what, const std::vector<double> &undo, const std::vector<double> &redo,
+            double raw)
 {
     std::printf("%-34s undo %8.2f   redo %8.2f   (raw SQLite %.2f)\n", what, median(undo),
                 median(redo), raw);

@@ -4,11 +4,13 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 // The most resident memory this process has had, in MB (-1 where /proc cannot tell).
@@ -21,6 +23,15 @@ inline long peakMemoryMegabytes()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
     return -1;
+}
+
+// How long `work` takes, in milliseconds.
+inline double millisecondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 inline double median(std::vector<double> values)

@@ -27,14 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
 // The same search done by hand: every word in any of the searched columns, by LIKE.
 double rawSearch(const QString &stampFile, const QStringList &words, qint64 &count)
 {

@@ -25,14 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
 // Raw SQLite: one durable write of one record, on a connection of its own.
 double rawWrite(const QString &stampFile, const char *sql)
 {

@@ -5,6 +5,7 @@
 #include "store/collation.h"
 #include "store/databaseerror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -836,4 +837,13 @@ GeneratedCollection generateCollection(const QString &dataFolder, const Collecti
     if (!shown.empty())
         made.lastSeriesEntry = shown[shown.size() - std::min<size_t>(3, shown.size())].second;
     return made;
+}
+
+QString benchProgramFolder(const QString &scratch)
+{
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!arguments.isEmpty())
+        return arguments.first();
+    generateCollection(QDir(scratch).filePath(QStringLiteral("Data")), CollectionSize{});
+    return scratch;
 }

@@ -23,3 +23,7 @@ struct GeneratedCollection
 
 // Throws EDatabaseError when the folder exists or cannot be written.
 GeneratedCollection generateCollection(const QString &dataFolder, const CollectionSize &size);
+
+// The program folder a bench works on: the one its command line names, or `scratch` with a
+// fresh collection of the default size generated into it.
+QString benchProgramFolder(const QString &scratch);

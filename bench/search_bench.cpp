@@ -78,10 +78,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QTemporaryDir scratch;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const QString program = arguments.isEmpty() ? scratch.path() : arguments.first();
-    if (arguments.isEmpty())
-        generateCollection(QDir(program).filePath(u"Data"_s), CollectionSize{});
+    const QString program = benchProgramFolder(scratch.path());
     const Folders folders = Folders::inProgramFolder(program);
     const QString index = QDir(folders.data).filePath(u"Soegeindeks.db"_s);
     for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})

@@ -61,10 +61,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QTemporaryDir scratch;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const QString program = arguments.isEmpty() ? scratch.path() : arguments.first();
-    if (arguments.isEmpty())
-        generateCollection(QDir(program).filePath(u"Data"_s), CollectionSize{});
+    const QString program = benchProgramFolder(scratch.path());
     const Folders folders = Folders::inProgramFolder(program);
     const QString stampFile = QDir(folders.data).filePath(u"Tmb_Mark.DB"_s);
 

@@ -230,19 +230,15 @@ void Collection::recordStep(const TTable &table, const Change &change)
         return;
     HistoryStep::Record record{*own, change.record};
     // The pick-list values a stamp's save adds belong to the save's step: its rules write
-    // them once the stamp is saved.
-    if (change.byRule) {
-        const HistoryStep *last = m_history.toUndo();
-        if (last && !m_history.toRedo() &&
-            (last->kind == Kind::StampAdded || last->kind == Kind::StampChanged))
-            m_history.addToLast(std::move(record));
-        else
-            m_ruleRecords.push_back(std::move(record));
+    // them once the stamp is saved, so that step is the last.
+    const HistoryStep *last = m_history.toUndo();
+    if (change.byRule && last && !m_history.toRedo() &&
+        (last->kind == Kind::StampAdded || last->kind == Kind::StampChanged)) {
+        m_history.addToLast(std::move(record));
         return;
     }
     HistoryStep step;
     step.kind = change.kind;
-    step.records = std::exchange(m_ruleRecords, {});
     const std::vector<QVariant> &values =
         change.record.after.empty() ? change.record.before : change.record.after;
     const auto valueOf = [&](const QString &field) {
@@ -252,9 +248,8 @@ void Collection::recordStep(const TTable &table, const Change &change)
                    : QString();
     };
     if (&table == m_dm.FrimTable || &table == m_dm.FrimAllTable) {
-        step.what = (valueOf(u"Katalog"_s) + u' ' + valueOf(u"Katalognr"_s)).trimmed();
-        if (step.what.isEmpty())
-            step.what = u"nr. "_s + QString::number(change.record.key);
+        step.what = stampName(valueOf(u"Katalog"_s), valueOf(u"Katalognr"_s),
+                              QString::number(change.record.key));
     } else if (&table == m_dm.LandTable) {
         step.what = valueOf(u"Land"_s);
         // A renamed country's stamps take its new name with it; a deleted one's go with it.
@@ -355,12 +350,24 @@ void Collection::replayPicture(const HistoryStep &step, bool back)
         QFile::remove(target);
     else
         PictureFile::copyOver(wanted, target);
+    pictureChanged(step.picture);
+}
+
+void Collection::pictureChanged(const QString &fileName)
+{
+    // A stamp that had no picture may leave or join a list of those with one.
     if (m_conditions.usePictures()) {
         readPictureSet();
         m_dm.FrimAllTable->Refresh();
         m_overviewSum.reset();
     }
-    tell(Change::Kind::PictureFetched, step.picture);
+    tell(Change::Kind::PictureFetched, fileName);
+}
+
+QString Collection::stampName(const QString &catalogue, const QString &number, const QString &num)
+{
+    const QString name = (catalogue + u' ' + number).trimmed();
+    return name.isEmpty() ? u"nr. "_s + num : name;
 }
 
 void Collection::undo()
@@ -714,10 +721,8 @@ QString Collection::fetchPicture(const QString &chosenFile)
     const QString target = picturePath(*fileName);
     HistoryStep step;
     step.kind = Change::Kind::PictureFetched;
-    step.what =
-        (m_dm.FrimTableKatalog->AsString() + u' ' + m_dm.FrimTableKatalognr->AsString()).trimmed();
-    if (step.what.isEmpty())
-        step.what = u"nr. "_s + fileName->chopped(4);
+    step.what = stampName(m_dm.FrimTableKatalog->AsString(), m_dm.FrimTableKatalognr->AsString(),
+                          fileName->chopped(4));
     step.picture = *fileName;
     const bool hadPicture = QFileInfo::exists(target);
     if (hadPicture)
@@ -729,13 +734,7 @@ QString Collection::fetchPicture(const QString &chosenFile)
         m_history.add(std::move(step));
         Q_EMIT historyChanged();
     }
-    // A stamp that had no picture may leave or join a list of those with one.
-    if (m_conditions.usePictures()) {
-        readPictureSet();
-        m_dm.FrimAllTable->Refresh();
-        m_overviewSum.reset();
-    }
-    tell(Change::Kind::PictureFetched, *fileName);
+    pictureChanged(*fileName);
     return *fileName;
 }
 
@@ -894,7 +893,6 @@ void Collection::reopen()
     forgetSums();
     // The collection was replaced whole: no step of the one before can be taken back.
     m_history.clear();
-    m_ruleRecords.clear();
     Q_EMIT historyChanged();
     openTables();
 }

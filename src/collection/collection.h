@@ -271,7 +271,6 @@ private:
     // Writes each record of `step` back (or again), all or none.
     void replay(const HistoryStep &step, bool back);
     History m_history;
-    std::vector<HistoryStep::Record> m_ruleRecords; // added by a stamp's rules, before it
     // The stamps of a country being deleted, as they were: its step brings them back.
     std::vector<HistoryStep::Record> m_countryStamps;
     // Copies of the pictures "Hent" replaced and made, for their steps.
@@ -279,6 +278,10 @@ private:
     int m_keptPictureCount = 0;
     QString keepPicture(const QString &path);
     void replayPicture(const HistoryStep &step, bool back);
+    // A stamp's picture was fetched or put back.
+    void pictureChanged(const QString &fileName);
+    // A stamp as a step names it: its catalogue and number, else its Num.
+    static QString stampName(const QString &catalogue, const QString &number, const QString &num);
     bool m_replaying = false;
     // Tells a record the table engine committed as the change it is.
     void recordCommitted(const TTable &table, const TRecordChange &record);

@@ -292,20 +292,15 @@ void SearchIndex::rebuild(const Exchange::Progress &progress)
 
 void SearchIndex::stampSaved(qint64 key, const QString &foldedText)
 {
-    if (!m_current)
-        return;
-    WriteTransaction transaction(*m_file);
-    Statement remove(*m_file, u"DELETE FROM texts WHERE rowid = ?"_s);
-    remove.bind(1, key);
-    remove.step();
-    Statement insert(*m_file, u"INSERT INTO texts (rowid, text) VALUES (?, ?)"_s);
-    insert.bindAll({key, foldedText});
-    insert.step();
-    remember(stampFileMark());
-    transaction.commit();
+    replaceText(key, foldedText);
 }
 
 void SearchIndex::stampDeleted(qint64 key)
+{
+    replaceText(key, std::nullopt);
+}
+
+void SearchIndex::replaceText(qint64 key, const std::optional<QString> &foldedText)
 {
     if (!m_current)
         return;
@@ -313,6 +308,11 @@ void SearchIndex::stampDeleted(qint64 key)
     Statement remove(*m_file, u"DELETE FROM texts WHERE rowid = ?"_s);
     remove.bind(1, key);
     remove.step();
+    if (foldedText) {
+        Statement insert(*m_file, u"INSERT INTO texts (rowid, text) VALUES (?, ?)"_s);
+        insert.bindAll({key, *foldedText});
+        insert.step();
+    }
     remember(stampFileMark());
     transaction.commit();
 }

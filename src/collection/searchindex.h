@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <memory>
+#include <optional>
 
 class SqliteFile;
 
@@ -81,6 +82,8 @@ public:
     void forget();
 
 private:
+    // The stamp's text in the index replaced by `foldedText`, or taken out.
+    void replaceText(qint64 key, const std::optional<QString> &foldedText);
     void open();
     void rebuild(const Exchange::Progress &progress);
     QString stampFileMark() const;

@@ -5,6 +5,7 @@
 #include "data/collectionschema.h"
 #include "data/dm.h"
 #include "exchange/collectionfiles.h"
+#include "keptfiles.h"
 #include "store/databaseerror.h"
 #include "tablefiles.h"
 
@@ -404,6 +405,50 @@ private Q_SLOTS:
         QCOMPARE(collectionRows(), before);
         QCOMPARE(dm().FrimAllTable->RecordCount(),
                  TableFiles::contents(QDir(m_folders.data).filePath(u"Tmb_Mark.DB"_s)).size());
+        // Nothing is left to be finished at the next start.
+        QVERIFY(collection().kept().unfinished().isEmpty());
+    }
+
+    // The kept file of an earlier version, made before steps were kept while written, gets
+    // the table for them and keeps its lists.
+    void anEarlierKeptFileGainsWhatStepsNeed()
+    {
+        addStamps();
+        KeptData &kept = collection().kept();
+        const QString path = kept.path();
+        kept.close();
+        QFile::remove(path);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(TableFiles::runSql(path,
+                                    KeptSchema::createStatement(KeptSchema::lists()) +
+                                        u"; PRAGMA user_version = 1;"
+                                        "INSERT INTO lists VALUES ('fyr', 'Fyr', 'fyr', '', '')"_s),
+                 QString());
+        QVERIFY(dm().LandTable->Locate(u"Land"_s, u"Danmark"_s));
+        dm().LandTable->Edit();
+        dm().LandTable->FieldByName(u"Land"_s)->setAsString(u"Danemark"_s);
+        dm().LandTable->Post();
+        const QMap<QString, QStringList> renamed = collectionRows();
+        collection().undo();
+        QVERIFY(collectionRows() != renamed);
+        QCOMPARE(KeptFiles::names(path), QStringList{u"Fyr"_s});
+        QVERIFY(kept.takeMovedAside().isEmpty());
+        // Made, empty, and the file says it is of this version now.
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                                 nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(db,
+                                    "SELECT (SELECT count(*) FROM unfinished), user_version "
+                                    "FROM pragma_user_version",
+                                    -1, &stmt, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(stmt, 0), 0);
+        QCOMPARE(sqlite3_column_int(stmt, 1), KeptSchema::kVersion);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
     }
 
     // A stamp taken back under a search, a selection and an order comes back where they
@@ -1072,7 +1117,7 @@ private Q_SLOTS:
         QTest::newRow("made, but never given its tables") << u"empty"_s << false;
         QTest::newRow("a later version's")
             << u"CREATE TABLE captions (a TEXT); ALTER TABLE lists ADD COLUMN colour TEXT "
-               "NOT NULL DEFAULT ''; PRAGMA user_version = 2"_s
+               "NOT NULL DEFAULT ''; PRAGMA user_version = 99"_s
             << false;
     }
 

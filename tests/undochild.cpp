@@ -7,7 +7,15 @@
 //                      this motif ("-": the stamp goes)
 //   D <num>            that write has returned
 //
-// Usage: albumino_undo_child PROGRAM_FOLDER SEED
+// With "countries", it renames and deletes a country with its stamps, and then takes both
+// steps back and again until it is killed:
+//   C <name>           the country of kStampsOfCountry stamps, made before "R"
+//   W <name|->         an undo or a redo is about to give the country and its stamps this
+//                      name ("-": they go)
+//   D                  that write has returned
+// With "check", it opens the collection, as the program does at start, and ends.
+//
+// Usage: albumino_undo_child PROGRAM_FOLDER SEED [countries|check]
 
 #include "collection/collection.h"
 #include "data/dm.h"
@@ -16,10 +24,13 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+constexpr int kStampsOfCountry = 30;
 
 void say(const QString &line)
 {
@@ -28,14 +39,56 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
+// A country with its stamps, renamed and then deleted before the parent may kill; the two
+// steps are then taken back and again, one write at a time, until it does.
+int takeCountriesBackAndAgain(TDM &dm, Collection &collection, const QString &seed)
+{
+    TTable &countries = *dm.LandTable;
+    TTable &stamps = *dm.FrimAllTable;
+    const auto land = [&] { return countries.FieldByName(u"Land"_s); };
+    if (countries.IsEmpty()) {
+        const QString made = u"Land"_s + seed;
+        countries.Append();
+        land()->setAsString(made);
+        countries.Post();
+        for (int i = 0; i < kStampsOfCountry; ++i) {
+            stamps.Append();
+            stamps.FieldByName(u"Land"_s)->setAsString(made);
+            stamps.FieldByName(u"Motiv"_s)->setAsString(u"m%1"_s.arg(i));
+            stamps.Post();
+        }
+        say(u"C "_s + made);
+    }
+    countries.First();
+    const QString named = land()->AsString();
+    const QString renamed = u"Omdøbt"_s + seed;
+    countries.Edit();
+    land()->setAsString(renamed);
+    countries.Post();
+    collection.deleteCurrentCountry();
+    say(u"R"_s);
+    const auto write = [&](const QString &to, const std::function<void()> &work) {
+        say(u"W "_s + to);
+        work();
+        say(u"D"_s);
+    };
+    for (;;) {
+        write(renamed, [&] { collection.undo(); });
+        write(named, [&] { collection.undo(); });
+        write(renamed, [&] { collection.redo(); });
+        write(u"-"_s, [&] { collection.redo(); });
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 3)
+    if (arguments.size() < 3)
         return 2;
+    const QString mode = arguments.value(3);
     const Folders folders = Folders::inProgramFolder(arguments[1]);
     QRandomGenerator random(arguments[2].toUInt());
     try {
@@ -44,6 +97,10 @@ int main(int argc, char *argv[])
         Collection collection(dm, folders);
         dm.ConfigTable->Open();
         collection.openTables();
+        if (mode == u"check")
+            return 0;
+        if (mode == u"countries")
+            return takeCountriesBackAndAgain(dm, collection, arguments[2]);
         if (dm.LandTable->IsEmpty()) {
             dm.LandTable->Append();
             dm.LandTable->FieldByName(u"Land"_s)->setAsString(u"Danmark"_s);

@@ -12,6 +12,7 @@
 #include "store/numbertext.h"
 #include "store/sqlitefile.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -130,6 +131,7 @@ void Collection::openTables()
 {
     m_dm.OpenTables();
     m_kept.open();
+    finishUnfinishedStep();
     addCountriesThatOnlyStampsName();
 }
 
@@ -275,6 +277,59 @@ void Collection::recordStep(const TTable &table, const Change &change)
     Q_EMIT historyChanged();
 }
 
+namespace {
+
+// A step of several records as it is kept while it is written: each record's file, key, and
+// its values before and after the writing (empty: no record), then a country's rename.
+struct UnfinishedRecord
+{
+    QString file;
+    qint64 key = 0;
+    std::vector<QVariant> from;
+    std::vector<QVariant> to;
+};
+
+QByteArray encodeUnfinished(const std::vector<UnfinishedRecord> &records,
+                            const QString &renamedFrom, const QString &renamedTo)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream << quint32(1) << quint32(records.size());
+    const auto values = [](const std::vector<QVariant> &record) {
+        return QVariantList(record.begin(), record.end());
+    };
+    for (const UnfinishedRecord &record : records)
+        stream << record.file << record.key << values(record.from) << values(record.to);
+    stream << renamedFrom << renamedTo;
+    return bytes;
+}
+
+bool decodeUnfinished(const QByteArray &bytes, std::vector<UnfinishedRecord> &records,
+                      QString &renamedFrom, QString &renamedTo)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_0);
+    quint32 format = 0;
+    quint32 count = 0;
+    stream >> format >> count;
+    if (format != 1)
+        return false;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        UnfinishedRecord record;
+        QVariantList from;
+        QVariantList to;
+        stream >> record.file >> record.key >> from >> to;
+        record.from.assign(from.begin(), from.end());
+        record.to.assign(to.begin(), to.end());
+        records.push_back(std::move(record));
+    }
+    stream >> renamedFrom >> renamedTo;
+    return stream.status() == QDataStream::Ok;
+}
+
+} // namespace
+
 void Collection::replay(const HistoryStep &step, bool back)
 {
     if (!step.picture.isEmpty()) {
@@ -286,39 +341,92 @@ void Collection::replay(const HistoryStep &step, bool back)
         if (table->Active())
             table->Cancel();
     const QScopedValueRollback replaying(m_replaying, true);
-    const auto write = [](const HistoryStep::Record &record, bool toBefore) {
-        const TRecordChange &change = record.change;
-        record.table->RewriteRecord(change.key, toBefore ? change.after : change.before,
-                                    toBefore ? change.before : change.after);
+    const auto from = [&](const HistoryStep::Record &record) -> const std::vector<QVariant> & {
+        return back ? record.change.after : record.change.before;
     };
+    const auto to = [&](const HistoryStep::Record &record) -> const std::vector<QVariant> & {
+        return back ? record.change.before : record.change.after;
+    };
+    std::vector<const HistoryStep::Record *> order;
+    for (const HistoryStep::Record &record : step.records)
+        order.push_back(&record);
+    if (back)
+        std::reverse(order.begin(), order.end());
+    // Nothing is written unless every record is as the step left it.
+    for (const HistoryStep::Record *record : order)
+        if (!record->table->RecordIs(record->change.key, from(*record)))
+            throw EChangedMeanwhile(u"%1: the record %2 was changed since"_s.arg(
+                record->table->TableName(), QString::number(record->change.key)));
+    const QString renameFrom = back ? step.renamedTo : step.renamedFrom;
+    const QString renameTo = back ? step.renamedFrom : step.renamedTo;
+    // A step of several records, in one file or several, is kept until all are written: a
+    // crash between them leaves it to be finished at the next start.
+    const bool several = order.size() > 1 || !renameFrom.isEmpty();
+    if (several) {
+        std::vector<UnfinishedRecord> records;
+        for (const HistoryStep::Record *record : order)
+            records.push_back(
+                {record->table->TableName(), record->change.key, from(*record), to(*record)});
+        m_kept.keepUnfinished(encodeUnfinished(records, renameFrom, renameTo));
+    }
     std::vector<const HistoryStep::Record *> done;
-    const auto inOrder = [&](auto &&each) {
-        if (back)
-            for (auto it = step.records.rbegin(); it != step.records.rend(); ++it)
-                each(*it);
-        else
-            for (const HistoryStep::Record &record : step.records)
-                each(record);
-    };
     try {
-        inOrder([&](const HistoryStep::Record &record) {
-            write(record, back);
-            done.push_back(&record);
-        });
-    } catch (const EChangedMeanwhile &) {
-        // All or none: what was written is written back again.
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            write(**it, !back);
+        for (const HistoryStep::Record *record : order) {
+            record->table->RewriteRecord(record->change.key, from(*record), to(*record));
+            done.push_back(record);
+        }
+        if (!renameFrom.isEmpty()) {
+            m_dm.FrimAllTable->ReplaceValues(u"Land"_s, renameFrom, renameTo);
+            forgetSums();
+        }
+    } catch (const EDatabaseError &) {
+        // All or none: what was written is written back again. Should that fail too, the
+        // kept step finishes the writing at the next start.
+        try {
+            for (auto it = done.rbegin(); it != done.rend(); ++it)
+                (*it)->table->RewriteRecord((*it)->change.key, to(**it), from(**it));
+            if (several)
+                m_kept.forgetUnfinished();
+        } catch (const EDatabaseError &) {
+        }
         throw;
     }
-    if (!step.renamedFrom.isEmpty()) {
-        m_dm.FrimAllTable->ReplaceValues(u"Land"_s, back ? step.renamedTo : step.renamedFrom,
-                                         back ? step.renamedFrom : step.renamedTo);
-        forgetSums();
-    }
-    // Many stamps at once: the index checks itself before the next search.
-    if (step.records.size() > 1 || !step.renamedFrom.isEmpty())
+    if (several) {
+        m_kept.forgetUnfinished();
+        // Many stamps at once: the index checks itself before the next search.
         searchedStampsChanged();
+    }
+}
+
+void Collection::finishUnfinishedStep()
+{
+    const QByteArray kept = m_kept.unfinished();
+    if (kept.isEmpty())
+        return;
+    std::vector<UnfinishedRecord> records;
+    QString renameFrom;
+    QString renameTo;
+    if (decodeUnfinished(kept, records, renameFrom, renameTo)) {
+        const QScopedValueRollback replaying(m_replaying, true);
+        const auto tableOf = [&](const QString &file) -> TTable * {
+            for (TTable *table : m_dm.tables())
+                if (table->Active() && table->TableName() == file)
+                    return table;
+            return nullptr;
+        };
+        // Each record the crash left as it was is written; one written already, or changed
+        // since by another program, is left as it is.
+        for (const UnfinishedRecord &record : records)
+            if (TTable *table = tableOf(record.file); table &&
+                                                      !table->RecordIs(record.key, record.to) &&
+                                                      table->RecordIs(record.key, record.from))
+                table->RewriteRecord(record.key, record.from, record.to);
+        if (!renameFrom.isEmpty() && m_dm.FrimAllTable->Active())
+            m_dm.FrimAllTable->ReplaceValues(u"Land"_s, renameFrom, renameTo);
+        forgetSums();
+        searchedStampsChanged();
+    }
+    m_kept.forgetUnfinished();
 }
 
 QString Collection::keepPicture(const QString &path)

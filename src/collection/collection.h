@@ -270,6 +270,8 @@ private:
     void recordStep(const TTable &table, const Change &change);
     // Writes each record of `step` back (or again), all or none.
     void replay(const HistoryStep &step, bool back);
+    // Writes what a step of several records left unwritten when the program stopped.
+    void finishUnfinishedStep();
     History m_history;
     // The stamps of a country being deleted, as they were: its step brings them back.
     std::vector<HistoryStep::Record> m_countryStamps;

@@ -89,6 +89,31 @@ void makeTables(SqliteFile &file)
     transaction.commit();
 }
 
+// A file of an earlier version gets the tables it lacks; one of a later version keeps its own
+// version number.
+void completeTables(SqliteFile &file)
+{
+    QStringList present;
+    Statement objects(file, u"SELECT name FROM sqlite_schema WHERE type = 'table'"_s);
+    while (objects.step())
+        present.append(objects.text(0));
+    Statement version(file, u"PRAGMA user_version"_s);
+    const int made = version.step() ? sqlite3_column_int(version.handle(), 0) : 0;
+    version.reset();
+    std::vector<const KeptSchema::Table *> missing;
+    for (const KeptSchema::Table *table : KeptSchema::tables())
+        if (!present.contains(table->name))
+            missing.push_back(table);
+    if (missing.empty() && made >= KeptSchema::kVersion)
+        return;
+    WriteTransaction transaction(file);
+    for (const KeptSchema::Table *table : missing)
+        Statement(file, KeptSchema::createStatement(*table)).step();
+    if (made < KeptSchema::kVersion)
+        Statement(file, u"PRAGMA user_version = %1"_s.arg(KeptSchema::kVersion)).step();
+    transaction.commit();
+}
+
 QString trimmedName(const QString &name)
 {
     return name.trimmed();
@@ -147,6 +172,8 @@ void KeptData::openOrMake() const
             moveAside();
         } else if (verdict == Verdict::Empty) {
             makeTables(*file);
+        } else {
+            completeTables(*file);
         }
     }
     if (!file) {
@@ -238,5 +265,28 @@ void KeptData::removeList(const QString &name)
     Statement remove(*m_file, u"DELETE FROM lists WHERE folded_name = ?"_s);
     remove.bind(1, keyOf(name));
     remove.step();
+    transaction.commit();
+}
+
+void KeptData::keepUnfinished(const QByteArray &step)
+{
+    WriteTransaction transaction(file());
+    Statement(*m_file, u"DELETE FROM unfinished"_s).step();
+    Statement keep(*m_file, u"INSERT INTO unfinished (id, step) VALUES (1, ?)"_s);
+    keep.bind(1, step);
+    keep.step();
+    transaction.commit();
+}
+
+QByteArray KeptData::unfinished() const
+{
+    Statement read(file(), u"SELECT step FROM unfinished ORDER BY id LIMIT 1"_s);
+    return read.step() ? read.bytes(0).toByteArray() : QByteArray();
+}
+
+void KeptData::forgetUnfinished()
+{
+    WriteTransaction transaction(file());
+    Statement(*m_file, u"DELETE FROM unfinished"_s).step();
     transaction.commit();
 }

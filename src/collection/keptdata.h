@@ -1,8 +1,8 @@
 #pragma once
 
 // What the program keeps for the collector beside the nine table files: the overview's saved
-// lists (and, in later versions, more), in one SQLite file of the data folder
-// (KeptSchema::fileName(), data/keptschema.h).
+// lists, and a step of several records while it is taken back or again, in one SQLite file of
+// the data folder (KeptSchema::fileName(), data/keptschema.h).
 //
 // The file is opened as the table files are: every save is durable when it returns, and a
 // trigger or view planted in it never runs. A missing file is made empty. One that is no
@@ -14,6 +14,7 @@
 
 #include "store/databaseerror.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -62,6 +63,14 @@ public:
     void renameList(const QString &from, const QString &to);
     // A list that does not exist is no error.
     void removeList(const QString &name);
+
+    // A step of several records being taken back or again, kept (durably) before its first
+    // record is written and forgotten once its last one is, so that a step a crash cut short
+    // can be finished when the collection next opens. The collection encodes the step.
+    void keepUnfinished(const QByteArray &step);
+    // Empty when no step is unfinished.
+    QByteArray unfinished() const;
+    void forgetUnfinished();
 
 private:
     SqliteFile &file() const;

@@ -25,9 +25,15 @@ const Table &lists()
     return table;
 }
 
+const Table &unfinished()
+{
+    static const Table table{u"unfinished"_s, {{u"id"_s, u"INTEGER"_s}, {u"step"_s, u"BLOB"_s}}};
+    return table;
+}
+
 const std::vector<const Table *> &tables()
 {
-    static const std::vector<const Table *> all{&lists()};
+    static const std::vector<const Table *> all{&lists(), &unfinished()};
     return all;
 }
 

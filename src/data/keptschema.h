@@ -5,11 +5,11 @@
 #include <vector>
 
 // The file of what the program keeps for the collector beside the nine table files: the
-// overview's saved lists now, the pictures' captions later. It lies in the data folder, so
-// that a restore or an import replaces it with the tables, and backups carry it. The
-// collection reads and writes it (collection/keptdata.h); the backup checks a copy against
-// the tables defined here. A later version adds tables and columns with defaults, and raises
-// the file's version; it never changes what an older version reads, so an older program
+// overview's saved lists, and a step of several records while it is being taken back or again. It
+// lies in the data folder, so that a restore or an import replaces it with the tables, and backups
+// carry it. The collection reads and writes it (collection/keptdata.h); the backup checks a copy
+// against the tables defined here. A later version adds tables and columns with defaults, and
+// raises the file's version; it never changes what an older version reads, so an older program
 // reads such a file and leaves alone what it does not know.
 namespace KeptSchema {
 
@@ -17,7 +17,7 @@ namespace KeptSchema {
 const QString &fileName();
 
 // The version this program writes, as PRAGMA user_version.
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
 struct Column
 {
@@ -34,6 +34,9 @@ struct Table
 // The saved lists: the name folded for comparing (the key), the name as given, the search
 // text, the conditions in the table engine's filter language and the order's index name.
 const Table &lists();
+// A step being taken back or again that writes several records, until all are written (at
+// most one row): the step as the collection encodes it. Added in version 2.
+const Table &unfinished();
 // Every table of the file this program knows.
 const std::vector<const Table *> &tables();
 // The statement that makes the table.

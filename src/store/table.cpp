@@ -1378,6 +1378,29 @@ bool sameRecord(const std::vector<QVariant> &a, const std::vector<QVariant> &b)
 
 } // namespace
 
+std::vector<QVariant> TTable::storedRecord(qint64 key) const
+{
+    std::vector<QVariant> record;
+    Statement present(*m_file,
+                      u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_sqlTable)));
+    present.bind(1, key);
+    if (present.step()) {
+        BlockCache reader;
+        reader.attach(*m_file, m_sqlTable, m_columnNames);
+        const std::vector<qint64> keys{key};
+        for (const TField *field : m_fields)
+            record.push_back(reader.value(keys, 0, field->Index(), field->DataType()));
+        reader.detach();
+    }
+    return record;
+}
+
+bool TTable::RecordIs(qint64 key, const std::vector<QVariant> &values) const
+{
+    checkActive();
+    return sameRecord(storedRecord(key), values);
+}
+
 void TTable::RewriteRecord(qint64 key, const std::vector<QVariant> &expected,
                            const std::vector<QVariant> &to)
 {
@@ -1391,17 +1414,7 @@ void TTable::RewriteRecord(qint64 key, const std::vector<QVariant> &expected,
     std::vector<QVariant> now;
     {
         WriteTransaction transaction(*m_file);
-        Statement present(*m_file, u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(table));
-        present.bind(1, key);
-        if (present.step()) {
-            BlockCache reader;
-            reader.attach(*m_file, m_sqlTable, m_columnNames);
-            const std::vector<qint64> keys{key};
-            for (const TField *field : m_fields)
-                now.push_back(reader.value(keys, 0, field->Index(), field->DataType()));
-            reader.detach();
-        }
-        present.reset();
+        now = storedRecord(key);
         if (!sameRecord(now, expected))
             throw EChangedMeanwhile(
                 u"%1: the record %2 was changed since"_s.arg(m_tableName).arg(key));

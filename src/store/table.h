@@ -127,6 +127,9 @@ public:
     // change as any commit, and every cursor on the file follows. Not while editing.
     void RewriteRecord(qint64 key, const std::vector<QVariant> &expected,
                        const std::vector<QVariant> &to);
+    // Whether the file's record with `key` is now `values` (empty: there is none), as
+    // RewriteRecord compares them.
+    bool RecordIs(qint64 key, const std::vector<QVariant> &values) const;
 
     // Every record of the file whose `fieldName` is `from` gets `to`, in one transaction;
     // this cursor and the others on the file show them where they now belong. Returns how
@@ -207,6 +210,7 @@ private:
 
     [[noreturn]] void fail(const QString &what) const;
     void checkActive() const;
+    std::vector<QVariant> storedRecord(qint64 key) const;
     // One write to the records whose `fieldName` is `value`, told to every cursor.
     int writeWhere(const QString &fieldName, const QVariant &value, const QString &change,
                    const QVariant &to, bool deleting);

@@ -2,6 +2,7 @@
 // wherever the process was started, and they leave the tables as the windows expect them.
 
 #include "collection/collection.h"
+#include "collection/picturefile.h"
 #include "data/collectionschema.h"
 #include "data/dm.h"
 #include "exchange/collectionfiles.h"
@@ -34,6 +35,18 @@ QStringList entriesOf(const QString &folder)
 }
 
 // A small picture as a scanner or camera would write it.
+// A small picture of one colour in the given format ("JPG", "PNG", "BMP").
+QByteArray pictureOf(Qt::GlobalColor colour, const char *format = "JPG")
+{
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return bytes;
+}
+
 QByteArray smallJpeg()
 {
     QImage image(32, 24, QImage::Format_RGB32);
@@ -508,6 +521,137 @@ private Q_SLOTS:
                                                                        QCryptographicHash::Sha256));
     }
 
+    // The current stamp's pictures in their order: each as the colour it was made of (the
+    // mean of its pixels, to the nearest named colour) and its caption.
+    QStringList shownPictures()
+    {
+        QStringList shown;
+        const std::pair<Qt::GlobalColor, const char *> colours[] = {
+            {Qt::red, "red"}, {Qt::green, "green"}, {Qt::blue, "blue"}, {Qt::yellow, "yellow"}};
+        for (const QString &name : collection().currentPictures()) {
+            QImage image(collection().picturePath(name));
+            const QColor pixel = image.pixelColor(image.width() / 2, image.height() / 2);
+            QString colour = u"?"_s;
+            for (const auto &[known, word] : colours) {
+                const QColor wanted(known);
+                if (std::abs(pixel.red() - wanted.red()) < 40 &&
+                    std::abs(pixel.green() - wanted.green()) < 40 &&
+                    std::abs(pixel.blue() - wanted.blue()) < 40)
+                    colour = QString::fromLatin1(word);
+            }
+            const QString caption = collection().pictureCaption(name);
+            const QString num = dm().FrimTableNum->AsString();
+            shown.append(u'N' + name.mid(num.size()) + u' ' + colour +
+                         (caption.isEmpty() ? QString() : u' ' + caption));
+        }
+        return shown;
+    }
+
+    // Each change to a stamp's pictures names its files as they stand after it, and is a
+    // step taken back and again whole, captions with the files.
+    void picturesAreArrangedAndTakenBack_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("two added after the first")
+            << u"add"_s
+            << QStringList{u"N.jpg red Forside"_s, u"N-2.jpg green Bagside"_s, u"N-3.jpg blue"_s,
+                           u"N-4.jpg yellow"_s, u"N-5.jpg red"_s};
+        QTest::newRow("a PNG and a BMP become JPEGs")
+            << u"add other formats"_s
+            << QStringList{u"N.jpg red Forside"_s, u"N-2.jpg green Bagside"_s, u"N-3.jpg blue"_s,
+                           u"N-4.jpg yellow"_s, u"N-5.jpg green"_s};
+        QTest::newRow("the second removed: the third moves up")
+            << u"remove"_s << QStringList{u"N.jpg red Forside"_s, u"N-2.jpg blue"_s};
+        QTest::newRow("the first removed: the second is first")
+            << u"remove first"_s << QStringList{u"N.jpg green Bagside"_s, u"N-2.jpg blue"_s};
+        QTest::newRow("the third made first")
+            << u"first"_s
+            << QStringList{u"N.jpg blue"_s, u"N-2.jpg red Forside"_s, u"N-3.jpg green Bagside"_s};
+        QTest::newRow("a caption changed")
+            << u"caption"_s
+            << QStringList{u"N.jpg red Forside"_s, u"N-2.jpg green Attest"_s, u"N-3.jpg blue"_s};
+        QTest::newRow("a caption removed")
+            << u"no caption"_s
+            << QStringList{u"N.jpg red"_s, u"N-2.jpg green Bagside"_s, u"N-3.jpg blue"_s};
+    }
+
+    void picturesAreArrangedAndTakenBack()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, after);
+        addStamps();
+        dm().FrimTable->First();
+        const QString num = dm().FrimTableNum->AsString();
+        QCOMPARE(collection().addPictures(
+                     {pictureOf(Qt::red), pictureOf(Qt::green), pictureOf(Qt::blue)},
+                     {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}),
+                 (QStringList{num + u".jpg"_s, num + u"-2.jpg"_s, num + u"-3.jpg"_s}));
+        collection().setPictureCaption(num + u".jpg"_s, u"Forside"_s);
+        collection().setPictureCaption(num + u"-2.jpg"_s, u" Bagside "_s);
+        const QStringList before = shownPictures();
+        QCOMPARE(before, (QStringList{u"N.jpg red Forside"_s, u"N-2.jpg green Bagside"_s,
+                                      u"N-3.jpg blue"_s}));
+        if (change == u"add"_s)
+            collection().addPictures({pictureOf(Qt::yellow), pictureOf(Qt::red)}, {});
+        else if (change == u"add other formats"_s)
+            collection().addPictures({pictureOf(Qt::yellow, "PNG"), pictureOf(Qt::green, "BMP")},
+                                     {});
+        else if (change == u"remove"_s)
+            collection().removePicture(num + u"-2.jpg"_s);
+        else if (change == u"remove first"_s)
+            collection().removePicture(num + u".jpg"_s);
+        else if (change == u"first"_s)
+            collection().makePictureFirst(num + u"-3.jpg"_s);
+        else if (change == u"caption"_s)
+            collection().setPictureCaption(num + u"-2.jpg"_s, u"Attest"_s);
+        else
+            collection().setPictureCaption(num + u".jpg"_s, QString());
+        QCOMPARE(shownPictures(), after);
+        QCOMPARE(collection().stepToUndo()->what, u"AFA 0"_s);
+        collection().undo();
+        QCOMPARE(shownPictures(), before);
+        collection().redo();
+        QCOMPARE(shownPictures(), after);
+        collection().undo();
+        QCOMPARE(shownPictures(), before);
+    }
+
+    // A picture that cannot be read is refused by name, and none of those given with it is
+    // added; a stamp takes no more than its pictures' number.
+    void aBadPictureAddsNone_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("no picture") << QByteArray("Kære samler, dette er ingen JPEG.");
+        QTest::newRow("a JPEG cut short") << smallJpeg().left(200);
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void aBadPictureAddsNone()
+    {
+        QFETCH(QByteArray, bad);
+        addStamps();
+        dm().FrimTable->First();
+        const QString num = dm().FrimTableNum->AsString();
+        collection().addPictures({pictureOf(Qt::red)}, {u"a.jpg"_s});
+        const HistoryStep *last = collection().stepToUndo();
+        try {
+            collection().addPictures({pictureOf(Qt::green), bad}, {u"b.jpg"_s, u"brev.jpg"_s});
+            QFAIL("a bad picture was added");
+        } catch (const EPictureCopyError &error) {
+            QVERIFY2(QString::fromStdString(error.what()).contains(u"brev.jpg"_s), error.what());
+        }
+        QCOMPARE(collection().currentPictures(), QStringList{num + u".jpg"_s});
+        QCOMPARE(collection().stepToUndo(), last);
+
+        QList<QByteArray> many(Collection::kMaxPictures, pictureOf(Qt::blue));
+        QVERIFY_THROWS_EXCEPTION(EPictureCopyError, collection().addPictures(many, {}));
+        many.removeLast();
+        QCOMPARE(collection().addPictures(many, {}).size(), Collection::kMaxPictures - 1);
+        QCOMPARE(collection().currentPictures().last(),
+                 num + u"-%1.jpg"_s.arg(Collection::kMaxPictures));
+    }
+
     // A step whose record was changed since is refused whole: nothing is taken back, and the
     // step stays to be taken back once the record is as it was.
     void aStepChangedSinceIsRefused()
@@ -545,6 +689,29 @@ private Q_SLOTS:
         QVERIFY(collection().stepToUndo());
         collection().restore(backup, collection().backupFolder());
         QVERIFY(!collection().stepToUndo() && !collection().stepToRedo());
+    }
+
+    // A backup carries every picture of a stamp and their captions; a restore brings them back
+    // as they were.
+    void aRestoreBringsBackEveryPictureAndCaption()
+    {
+        addStamps();
+        dm().FrimTable->First();
+        const QString num = dm().FrimTableNum->AsString();
+        collection().addPictures({pictureOf(Qt::red), pictureOf(Qt::green), pictureOf(Qt::blue)},
+                                 {});
+        collection().setPictureCaption(num + u"-3.jpg"_s, u"Attest"_s);
+        const QStringList before = shownPictures();
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        QCOMPARE(backup.pictures, 3);
+        collection().removePicture(num + u"-2.jpg"_s);
+        collection().setPictureCaption(num + u"-2.jpg"_s, u"Bagside"_s);
+        QVERIFY(shownPictures() != before);
+        const QString country = dm().LandTable->FieldByName(u"Land"_s)->AsString();
+        collection().restore(backup, collection().backupFolder());
+        QVERIFY(dm().LandTable->Locate(u"Land"_s, country));
+        QVERIFY(dm().FrimTable->Locate(u"Num"_s, num));
+        QCOMPARE(shownPictures(), before);
     }
 
     // --- "Avanceret søgning" ------------------------------------------------------------------
@@ -1116,7 +1283,7 @@ private Q_SLOTS:
             << u"CREATE TRIGGER wipe AFTER INSERT ON lists BEGIN DELETE FROM lists; END"_s << true;
         QTest::newRow("made, but never given its tables") << u"empty"_s << false;
         QTest::newRow("a later version's")
-            << u"CREATE TABLE captions (a TEXT); ALTER TABLE lists ADD COLUMN colour TEXT "
+            << u"CREATE TABLE stickers (a TEXT); ALTER TABLE lists ADD COLUMN colour TEXT "
                "NOT NULL DEFAULT ''; PRAGMA user_version = 99"_s
             << false;
     }

@@ -435,7 +435,7 @@ private Q_SLOTS:
             << u"Albumino.db"_s << u"CREATE VIEW alle AS SELECT * FROM lists"_s
             << u"view \"alle\""_s;
         QTest::newRow("saved lists with an unknown table")
-            << u"Albumino.db"_s << u"CREATE TABLE captions (a TEXT)"_s << u"table \"captions\""_s;
+            << u"Albumino.db"_s << u"CREATE TABLE stickers (a TEXT)"_s << u"table \"stickers\""_s;
         QTest::newRow("saved lists of another schema")
             << u"Albumino.db"_s << u"ALTER TABLE lists ADD COLUMN script TEXT"_s << u"\"script\""_s;
     }

@@ -22,6 +22,10 @@ struct Change
         PickListValueChanged,
         PickListValueDeleted,
         PictureFetched,     // "Hent": `picture` names the file that was replaced or made
+        PictureAdded,       // a further picture of a stamp
+        PictureRemoved,     // its later pictures moved up one place
+        PicturesReordered,  // another picture is the stamp's first
+        PictureCaptioned,   // a picture's caption changed
         CollectionRestored, // a backup replaced the collection
         CollectionImported  // an older collection replaced it
     };

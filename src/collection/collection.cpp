@@ -332,7 +332,7 @@ bool decodeUnfinished(const QByteArray &bytes, std::vector<UnfinishedRecord> &re
 
 void Collection::replay(const HistoryStep &step, bool back)
 {
-    if (!step.picture.isEmpty()) {
+    if (!step.pictures.empty()) {
         replayPicture(step, back);
         return;
     }
@@ -427,49 +427,6 @@ void Collection::finishUnfinishedStep()
         searchedStampsChanged();
     }
     m_kept.forgetUnfinished();
-}
-
-QString Collection::keepPicture(const QString &path)
-{
-    // A copy the step can put back; none when it cannot be made (the step is then not kept).
-    if (!m_keptPictures)
-        m_keptPictures = std::make_unique<QTemporaryDir>();
-    const QString copy =
-        m_keptPictures->filePath(QString::number(++m_keptPictureCount) + u".jpg"_s);
-    return m_keptPictures->isValid() && QFile::copy(path, copy) ? copy : QString();
-}
-
-void Collection::replayPicture(const HistoryStep &step, bool back)
-{
-    const QString target = picturePath(step.picture);
-    const QString now = back ? step.pictureAfter : step.pictureBefore;
-    const QString wanted = back ? step.pictureBefore : step.pictureAfter;
-    // The picture must be the one the step left: another "Hent" or program may have
-    // replaced it since.
-    const auto bytesOf = [](const QString &path) -> std::optional<QByteArray> {
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
-    };
-    if (bytesOf(target) != bytesOf(now))
-        throw EChangedMeanwhile(u"%1: the picture was changed since"_s.arg(step.picture));
-    if (wanted.isEmpty())
-        QFile::remove(target);
-    else
-        PictureFile::copyOver(wanted, target);
-    pictureChanged(step.picture);
-}
-
-void Collection::pictureChanged(const QString &fileName)
-{
-    // A stamp that had no picture may leave or join a list of those with one.
-    if (m_conditions.usePictures()) {
-        readPictureSet();
-        m_dm.FrimAllTable->Refresh();
-        m_overviewSum.reset();
-    }
-    tell(Change::Kind::PictureFetched, fileName);
 }
 
 QString Collection::stampName(const QString &catalogue, const QString &number, const QString &num)
@@ -797,53 +754,6 @@ double Collection::countrySum()
 QString Collection::totalText(double sum)
 {
     return NumberText::formatGrouped(sum, 2, 8);
-}
-
-std::optional<QString> Collection::currentPictureName() const
-{
-    const TTable &stamps = *m_dm.FrimTable;
-    if (!stamps.Active() || stamps.IsEmpty())
-        return std::nullopt;
-    return m_dm.FrimTableNum->AsString() + u".jpg"_s;
-}
-
-QString Collection::picturePath(const QString &fileName) const
-{
-    return QDir(m_folders.pictures).filePath(fileName);
-}
-
-std::optional<QString> Collection::saveStampForPicture()
-{
-    TTable &stamps = *m_dm.FrimTable;
-    // A new stamp gets its number, and so its picture's name, by being saved.
-    if (stamps.State() == TDataSetState::Edit || stamps.State() == TDataSetState::Insert)
-        stamps.Post();
-    return currentPictureName();
-}
-
-QString Collection::fetchPicture(const QString &chosenFile)
-{
-    const std::optional<QString> fileName = saveStampForPicture();
-    if (!fileName)
-        throw ENoCurrentStamp();
-    const QString target = picturePath(*fileName);
-    HistoryStep step;
-    step.kind = Change::Kind::PictureFetched;
-    step.what = stampName(m_dm.FrimTableKatalog->AsString(), m_dm.FrimTableKatalognr->AsString(),
-                          fileName->chopped(4));
-    step.picture = *fileName;
-    const bool hadPicture = QFileInfo::exists(target);
-    if (hadPicture)
-        step.pictureBefore = keepPicture(target);
-    PictureFile::copyOver(chosenFile, target);
-    // A step whose copies could not be made (a full temporary folder) is not kept.
-    step.pictureAfter = keepPicture(target);
-    if (!step.pictureAfter.isEmpty() && (!hadPicture || !step.pictureBefore.isEmpty())) {
-        m_history.add(std::move(step));
-        Q_EMIT historyChanged();
-    }
-    pictureChanged(*fileName);
-    return *fileName;
 }
 
 Collection::WindowSettings Collection::storedWindowSettings()

@@ -162,6 +162,28 @@ public:
         ENoCurrentStamp() : std::runtime_error("no current stamp") {}
     };
 
+    // A stamp has up to kMaxPictures pictures: "<Num>.jpg" first, then "<Num>-2.jpg" and on,
+    // each with a caption the kept file holds. A picture removed makes the later ones move
+    // up one place, so the first is always "<Num>.jpg". Each change below is a step; all
+    // are made to the current stamp of the stamp page, which is saved first when it is
+    // being entered, and throw ENoCurrentStamp without one.
+    static constexpr int kMaxPictures = 24;
+    static QString pictureFileName(const QString &num, int position); // from 1
+    // The stamp's picture files that exist, in their order.
+    QStringList stampPictures(const QString &num) const;
+    QStringList currentPictures() const;
+    QString pictureCaption(const QString &fileName) const;
+    // Adds pictures after the stamp's last and returns their file names. A JPEG is kept as
+    // it is; PNG, TIFF, BMP and WebP become JPEGs. Each is read whole before any is written:
+    // one that is no picture, or too large, throws EPictureCopyError (naming it by `names`)
+    // and nothing is added.
+    QStringList addPictures(const QList<QByteArray> &pictures, const QStringList &names);
+    void removePicture(const QString &fileName);
+    // The picture becomes the first; those before it move down one place.
+    void makePictureFirst(const QString &fileName);
+    // An empty caption removes it.
+    void setPictureCaption(const QString &fileName, const QString &caption);
+
     // --- the window settings the collection keeps ----------------------------------------
 
     struct WindowSettings
@@ -279,9 +301,23 @@ private:
     std::unique_ptr<QTemporaryDir> m_keptPictures;
     int m_keptPictureCount = 0;
     QString keepPicture(const QString &path);
+    // The picture to keep, as a file in the temporary folder.
+    QString stagePicture(const QByteArray &data, const QString &nameForMessages);
+    // One picture file of the current stamp written as a step: from `source` (a file ready to
+    // be copied), from the picture `fromPicture` as it was before the step, or removed when
+    // both are empty; or only its caption changed.
+    struct PictureWrite
+    {
+        QString name;
+        QString source;
+        QString fromPicture;
+        bool fileChanged = true;
+        QString caption;
+    };
+    void writePictures(Change::Kind kind, const std::vector<PictureWrite> &writes);
     void replayPicture(const HistoryStep &step, bool back);
-    // A stamp's picture was fetched or put back.
-    void pictureChanged(const QString &fileName);
+    // A stamp's picture was fetched, changed or put back.
+    void pictureChanged(Change::Kind kind, const QString &fileName);
     // A stamp as a step names it: its catalogue and number, else its Num.
     static QString stampName(const QString &catalogue, const QString &number, const QString &num);
     bool m_replaying = false;

@@ -24,11 +24,18 @@ struct HistoryStep
     // A country renamed by the step: its stamps took the new name with it.
     QString renamedFrom;
     QString renamedTo;
-    // A picture fetched by the step ("<Num>.jpg"), with copies of the file before (none when
-    // there was no picture) and after, kept while the program runs.
-    QString picture;
-    QString pictureBefore;
-    QString pictureAfter;
+    // The pictures a picture step changed ("17.jpg", "17-2.jpg"): copies of each file before
+    // and after (none when there was no file), kept while the program runs, and its caption.
+    struct Picture
+    {
+        QString name;
+        bool fileChanged = true; // false: only its caption did
+        QString before;
+        QString after;
+        QString captionBefore;
+        QString captionAfter;
+    };
+    std::vector<Picture> pictures;
 };
 
 // The steps taken while the program runs, the newest last, and how many of them are taken.

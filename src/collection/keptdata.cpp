@@ -290,3 +290,27 @@ void KeptData::forgetUnfinished()
     Statement(*m_file, u"DELETE FROM unfinished"_s).step();
     transaction.commit();
 }
+
+QString KeptData::caption(const QString &picture) const
+{
+    Statement read(file(), u"SELECT caption FROM captions WHERE picture = ?"_s);
+    read.bind(1, picture);
+    return read.step() ? read.text(0) : QString();
+}
+
+void KeptData::setCaption(const QString &picture, const QString &caption)
+{
+    WriteTransaction transaction(file());
+    if (caption.trimmed().isEmpty()) {
+        Statement remove(*m_file, u"DELETE FROM captions WHERE picture = ?"_s);
+        remove.bind(1, picture);
+        remove.step();
+    } else {
+        Statement keep(*m_file,
+                       u"INSERT OR REPLACE INTO captions (picture, caption) VALUES (?, ?)"_s);
+        keep.bind(1, picture);
+        keep.bind(2, caption.trimmed());
+        keep.step();
+    }
+    transaction.commit();
+}

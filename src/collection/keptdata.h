@@ -1,8 +1,8 @@
 #pragma once
 
 // What the program keeps for the collector beside the nine table files: the overview's saved
-// lists, and a step of several records while it is taken back or again, in one SQLite file of
-// the data folder (KeptSchema::fileName(), data/keptschema.h).
+// lists, the captions of the pictures, and a step of several records while it is taken back
+// or again, in one SQLite file of the data folder (KeptSchema::fileName(), data/keptschema.h).
 //
 // The file is opened as the table files are: every save is durable when it returns, and a
 // trigger or view planted in it never runs. A missing file is made empty. One that is no
@@ -63,6 +63,11 @@ public:
     void renameList(const QString &from, const QString &to);
     // A list that does not exist is no error.
     void removeList(const QString &name);
+
+    // A picture's caption, by the picture's file name ("17-2.jpg", letter case as stored);
+    // empty when it has none. An empty caption removes it.
+    QString caption(const QString &picture) const;
+    void setCaption(const QString &picture, const QString &caption);
 
     // A step of several records being taken back or again, kept (durably) before its first
     // record is written and forgotten once its last one is, so that a step a crash cut short

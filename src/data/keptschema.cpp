@@ -31,9 +31,15 @@ const Table &unfinished()
     return table;
 }
 
+const Table &captions()
+{
+    static const Table table{u"captions"_s, {{u"picture"_s, u"TEXT"_s}, {u"caption"_s, u"TEXT"_s}}};
+    return table;
+}
+
 const std::vector<const Table *> &tables()
 {
-    static const std::vector<const Table *> all{&lists(), &unfinished()};
+    static const std::vector<const Table *> all{&lists(), &unfinished(), &captions()};
     return all;
 }
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The file of what the program keeps for the collector beside the nine table files: the
-// overview's saved lists, and a step of several records while it is being taken back or again. It
+// overview's saved lists, the captions of the stamps' pictures, and a step of several records
+// while it is being taken back or again. It
 // lies in the data folder, so that a restore or an import replaces it with the tables, and backups
 // carry it. The collection reads and writes it (collection/keptdata.h); the backup checks a copy
 // against the tables defined here. A later version adds tables and columns with defaults, and
@@ -37,6 +38,9 @@ const Table &lists();
 // A step being taken back or again that writes several records, until all are written (at
 // most one row): the step as the collection encodes it. Added in version 2.
 const Table &unfinished();
+// The pictures' captions ("Bagside", "Attest"): the picture's file name in the pictures
+// folder ("17-2.jpg"), the caption. Added in version 2.
+const Table &captions();
 // Every table of the file this program knows.
 const std::vector<const Table *> &tables();
 // The statement that makes the table.

@@ -249,7 +249,7 @@ void checkKeptFile(const QString &path)
 
 bool isStampPicture(const QString &name)
 {
-    static const QRegularExpression picture(u"^[0-9]+\\.jpg$"_s,
+    static const QRegularExpression picture(u"^[0-9]+(-[0-9]+)?\\.jpg$"_s,
                                             QRegularExpression::CaseInsensitiveOption);
     return picture.match(name).hasMatch();
 }

@@ -52,7 +52,8 @@ int checkedRecordCount(const QString &path, const QString &fileName,
 // version); and unless it reads whole.
 void checkKeptFile(const QString &path);
 
-// A stamp's picture: its number and ".jpg"; the placeholder is the program's, not the user's.
+// A stamp's picture: its number and ".jpg", or a further one, "<Num>-2.jpg" and on; the
+// placeholder is the program's, not the user's.
 bool isStampPicture(const QString &name);
 // Whether the path names a plain file, or a plain folder, itself: not a link to one, not a
 // device or a pipe.

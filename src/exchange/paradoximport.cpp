@@ -249,7 +249,8 @@ QHash<qint64, QString> picturesByNumber(const QString &folder)
         return pictures;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files))
-        if (Backup::Files::isStampPicture(name))
+        // An older collection gives a stamp one picture, "<Num>.jpg".
+        if (Backup::Files::isStampPicture(name) && !name.contains(u'-'))
             pictures.insert(QFileInfo(name).completeBaseName().toLongLong(), dir.filePath(name));
     return pictures;
 }

@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString stepName(const EditTexts &texts, const HistoryStep &step)
+QString stepName(const EditTexts &texts, const PictureTexts &pictures, const HistoryStep &step)
 {
     switch (step.kind) {
     case Change::Kind::StampAdded:
@@ -27,6 +27,14 @@ QString stepName(const EditTexts &texts, const HistoryStep &step)
         return texts.countryDeleted.arg(step.what);
     case Change::Kind::PictureFetched:
         return texts.pictureFetched.arg(step.what);
+    case Change::Kind::PictureAdded:
+        return pictures.pictureAdded.arg(step.what);
+    case Change::Kind::PictureRemoved:
+        return pictures.pictureRemoved.arg(step.what);
+    case Change::Kind::PicturesReordered:
+        return pictures.picturesReordered.arg(step.what);
+    case Change::Kind::PictureCaptioned:
+        return pictures.pictureCaptioned.arg(step.what);
     case Change::Kind::PickListValueAdded:
         return texts.valueAdded.arg(step.what);
     case Change::Kind::PickListValueChanged:
@@ -42,10 +50,11 @@ QString stepName(const EditTexts &texts, const HistoryStep &step)
 
 void TMainForm::showEditItems()
 {
-    const EditTexts &texts = languageTexts(m_languageSource->ActiveLanguage()).editing;
+    const LanguageTexts &language = languageTexts(m_languageSource->ActiveLanguage());
+    const EditTexts &texts = language.editing;
     const auto show = [&](QAction *item, const QString &verb, const HistoryStep *step) {
         item->setEnabled(step);
-        item->setText(step ? verb + u' ' + stepName(texts, *step) : verb);
+        item->setText(step ? verb + u' ' + stepName(texts, language.pictures, *step) : verb);
     };
     show(m_ui->Fortryd1, texts.undo, m_collection.stepToUndo());
     show(m_ui->Gentag1, texts.redo, m_collection.stepToRedo());

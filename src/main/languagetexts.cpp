@@ -103,7 +103,16 @@ const LanguageTexts &languageTexts(int index)
          u"sletning af land %1"_s, u"hentning af billede til frimærke %1"_s, u"tilføjelse af %1"_s,
          u"ændring af %1"_s, u"sletning af %1"_s,
          u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er fortrudt."_s,
-         u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er gentaget."_s}};
+         u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er gentaget."_s},
+        {u"%1 af %2"_s, u"Tilføj billeder"_s,
+         u"Billeder (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.webp)|*.jpg"_s,
+         u"Et frimærke kan have højst %1 billeder."_s,
+         u"Udklipsholderen indeholder intet billede."_s, u"Billedtekst"_s,
+         u"Tekst til billedet %1 (fx Forside, Bagside, Attest):"_s, u"Fjern billede"_s,
+         u"Skal billedet %1 fjernes fra frimærket? Filen slettes; Fortryd henter den tilbage."_s,
+         u"Fjern"_s, u"OK"_s, u"Annuller"_s, u"tilføjelse af billede til frimærke %1"_s,
+         u"fjernelse af billede fra frimærke %1"_s, u"ny rækkefølge af billeder til frimærke %1"_s,
+         u"billedtekst til frimærke %1"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -195,7 +204,16 @@ const LanguageTexts &languageTexts(int index)
          u"adding country %1"_s, u"changing country %1"_s, u"deleting country %1"_s,
          u"fetching the picture of stamp %1"_s, u"adding %1"_s, u"changing %1"_s, u"deleting %1"_s,
          u"%1 has changed since, in another window or by another program. Nothing was undone."_s,
-         u"%1 has changed since, in another window or by another program. Nothing was redone."_s}};
+         u"%1 has changed since, in another window or by another program. Nothing was redone."_s},
+        {u"%1 of %2"_s, u"Add pictures"_s,
+         u"Pictures (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.webp)|*.jpg"_s,
+         u"A stamp can have at most %1 pictures."_s, u"The clipboard holds no picture."_s,
+         u"Caption"_s, u"Caption of the picture %1 (e.g. Front, Back, Certificate):"_s,
+         u"Remove picture"_s,
+         u"Remove the picture %1 from the stamp? The file is deleted; Undo brings it back."_s,
+         u"Remove"_s, u"OK"_s, u"Cancel"_s, u"adding a picture to stamp %1"_s,
+         u"removing a picture of stamp %1"_s, u"reordering the pictures of stamp %1"_s,
+         u"caption of a picture of stamp %1"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -296,7 +314,16 @@ const LanguageTexts &languageTexts(int index)
          u"sletting av land %1"_s, u"henting av bilde til frimerke %1"_s, u"tilføyelse av %1"_s,
          u"endring av %1"_s, u"sletting av %1"_s,
          u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er angret."_s,
-         u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er gjort om."_s}};
+         u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er gjort om."_s},
+        {u"%1 av %2"_s, u"Legg til bilder"_s,
+         u"Bilder (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.webp)|*.jpg"_s,
+         u"Et frimerke kan ha høyst %1 bilder."_s, u"Utklippstavlen inneholder ikke noe bilde."_s,
+         u"Bildetekst"_s, u"Tekst til bildet %1 (f.eks. Forside, Bakside, Attest):"_s,
+         u"Fjern bilde"_s,
+         u"Skal bildet %1 fjernes fra frimerket? Filen slettes; Angre henter den tilbake."_s,
+         u"Fjern"_s, u"OK"_s, u"Avbryt"_s, u"tillegg av bilde til frimerke %1"_s,
+         u"fjerning av bilde fra frimerke %1"_s, u"ny rekkefølge av bilder til frimerke %1"_s,
+         u"bildetekst til frimerke %1"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -399,7 +426,16 @@ const LanguageTexts &languageTexts(int index)
          u"borttagning av land %1"_s, u"hämtning av bild till frimärke %1"_s, u"tillägg av %1"_s,
          u"ändring av %1"_s, u"borttagning av %1"_s,
          u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har ångrats."_s,
-         u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har gjorts om."_s}};
+         u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har gjorts om."_s},
+        {u"%1 av %2"_s, u"Lägg till bilder"_s,
+         u"Bilder (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.webp)|*.jpg"_s,
+         u"Ett frimärke kan ha högst %1 bilder."_s, u"Urklippet innehåller ingen bild."_s,
+         u"Bildtext"_s, u"Text till bilden %1 (t.ex. Framsida, Baksida, Intyg):"_s,
+         u"Ta bort bild"_s,
+         u"Ska bilden %1 tas bort från frimärket? Filen raderas; Ångra tar tillbaka den."_s,
+         u"Ta bort"_s, u"OK"_s, u"Avbryt"_s, u"tillägg av bild till frimärke %1"_s,
+         u"borttagning av bild från frimärke %1"_s, u"ny ordning av bilder till frimärke %1"_s,
+         u"bildtext till frimärke %1"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -507,7 +543,17 @@ const LanguageTexts &languageTexts(int index)
          u"Löschen des Landes %1"_s, u"Holen des Bildes der Marke %1"_s, u"Hinzufügen von %1"_s,
          u"Ändern von %1"_s, u"Löschen von %1"_s,
          u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde rückgängig gemacht."_s,
-         u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde wiederholt."_s}};
+         u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde wiederholt."_s},
+        {u"%1 von %2"_s, u"Bilder hinzufügen"_s,
+         u"Bilder (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.webp)|*.jpg"_s,
+         u"Eine Briefmarke kann höchstens %1 Bilder haben."_s,
+         u"Die Zwischenablage enthält kein Bild."_s, u"Bildunterschrift"_s,
+         u"Text zum Bild %1 (z. B. Vorderseite, Rückseite, Attest):"_s, u"Bild entfernen"_s,
+         u"Das Bild %1 von der Briefmarke entfernen? Die Datei wird gelöscht; Rückgängig holt sie zurück."_s,
+         u"Entfernen"_s, u"OK"_s, u"Abbrechen"_s, u"Hinzufügen eines Bildes zu Briefmarke %1"_s,
+         u"Entfernen eines Bildes von Briefmarke %1"_s,
+         u"neue Reihenfolge der Bilder von Briefmarke %1"_s,
+         u"Bildunterschrift zu Briefmarke %1"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -122,6 +122,27 @@ struct EditTexts
     QString redoRefused;
 };
 
+// The stamp page's pictures: which is shown, adding, captions and removing, and the steps.
+struct PictureTexts
+{
+    QString position; // "%1 af %2": the shown picture and how many
+    QString addTitle;
+    QString addFilter;
+    QString tooMany; // %1 the most a stamp can have
+    QString nothingToPaste;
+    QString captionTitle;
+    QString captionLabel; // %1 the picture's file name
+    QString removeTitle;
+    QString removeQuestion; // %1 the picture's file name
+    QString remove;
+    QString ok;
+    QString cancel;
+    QString pictureAdded; // the steps, %1 the stamp
+    QString pictureRemoved;
+    QString picturesReordered;
+    QString pictureCaptioned;
+};
+
 // Every text the main window chooses by language: one row per language.
 struct LanguageTexts
 {
@@ -156,6 +177,7 @@ struct LanguageTexts
     ConditionsTexts conditions;
     ListTexts lists;
     EditTexts editing;
+    PictureTexts pictures;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

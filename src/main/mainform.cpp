@@ -226,6 +226,7 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     m_dm.LandSource->OnDelete = [this] { deleteCountry(); };
     m_pictureLink = std::make_unique<PictureLink>(*this);
     m_pictureLink->setDataSource(m_dm.FrimSource);
+    connectPictureCommands();
     connect(&m_collection, &Collection::changed, this,
             [this](const Change &change) { collectionChanged(change); });
     // "Søg" lists, as it is typed, the stamps whose texts hold every word; Escape empties
@@ -679,15 +680,8 @@ void TMainForm::showPictureIfStale()
 
 void TMainForm::Billede()
 {
-    m_pictureOf = shownStampIdentity();
-    const QString fileName = pictureFileName();
-    try {
-        showPicture(fileName);
-    } catch (const std::exception &) {
-        // Any stamp without a readable picture shows the placeholder under its own name.
-        showPicture(u"Ingen.jpg"_s);
-    }
-    setPictureName(fileName);
+    // The stamp's first picture.
+    showStampPicture(0);
 }
 
 void TMainForm::SpeedButton1Click()
@@ -704,6 +698,8 @@ void TMainForm::SpeedButton1Click()
     const QString fileName = m_collection.fetchPicture(chosen);
     setPictureName(fileName);
     showPicture(fileName);
+    m_pictureIndex = 0;
+    showPicturePosition(m_collection.currentPictures());
 }
 
 void TMainForm::SpeedButton5Click()
@@ -771,6 +767,9 @@ void TMainForm::collectionChanged(const Change &change)
     using Kind = Change::Kind;
     if (change.kind == Kind::StampAdded || change.kind == Kind::StampDeleted)
         m_stampsCountChanged = true;
+    // A picture changed, put back or taken again ("Fortryd") is shown as it now is.
+    if (!change.picture.isEmpty())
+        m_picturesChanged = true;
     // The operation that told it is not over: the cursors take their places first.
     if (m_refreshQueued)
         return;
@@ -792,7 +791,11 @@ void TMainForm::refreshAfterChanges()
         else if (page == m_ui->TabSheet3)
             setStatusText(StatusText::danish(m_dm.FrimAllTable->RecordCount()));
     }
-    showPictureIfStale();
+    if (std::exchange(m_picturesChanged, false) &&
+        m_ui->PageControl1->currentWidget() == m_ui->TabSheet2)
+        showStampPicture(m_pictureIndex);
+    else
+        showPictureIfStale();
 }
 
 void TMainForm::Beregn()
@@ -882,6 +885,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
                 });
             },
             Qt::QueuedConnection);
+    if (pictureBoxEvent(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

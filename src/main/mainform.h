@@ -77,6 +77,14 @@ public:
     void SpeedButton1Click();
     void SpeedButton5Click();
     void DBNavigator1Click(TNavigateBtn button);
+    // The stamp's further pictures: "Tilføj..." and the "Billede" menu, files dropped on the
+    // box and Ctrl+V over it, Page Up and Page Down to move between them.
+    void TilfoejBillede1Click();
+    void IndsaetBillede1Click();
+    void VisBillede1Click();
+    void BilledTekst1Click();
+    void FoersteBillede1Click();
+    void FjernBillede1Click();
 
     // The help and information commands; the sender of Help1Click carries the page's path
     // in its hint.
@@ -191,6 +199,15 @@ private:
     void setPictureName(const QString &fileName);
     QString pictureFileName() const;
     void showPicture(const QString &fileName);
+    void connectPictureCommands();
+    bool pictureBoxEvent(QObject *watched, QEvent *event);
+    // Shows the stamp's picture at `index` (from 0, kept within its pictures), with its
+    // position and caption below.
+    void showStampPicture(int index);
+    void showPicturePosition(const QStringList &pictures);
+    QString shownPictureFile() const;
+    bool haveStampForPictures();
+    void addCarriedPictures(const QStringList &files, const QByteArray &jpeg, const QImage &image);
     void selectionChosen(TDBLookupComboBox *list, const QString &fieldName);
     void clearSelectionLists(const TDBLookupComboBox *except = nullptr);
 
@@ -212,6 +229,8 @@ private:
     std::unique_ptr<PictureLink> m_pictureLink;
     // The stamp whose picture is shown ("+" while a new one is entered).
     QString m_pictureOf;
+    int m_pictureIndex = 0; // of the shown picture among the stamp's
+    bool m_picturesChanged = false;
     bool m_refreshQueued = false;
     bool m_stampsCountChanged = false;
     // While "Søg" has its index made, what is typed waits in the field.

@@ -159,6 +159,14 @@ QString chooseOpenFile(QWidget *parent, const QString &title, const QString &fil
     return QFileDialog::getOpenFileName(parent, title, QString(), dialogFilter(filter));
 }
 
+QStringList chooseOpenFiles(QWidget *parent, const QString &title, const QString &filter)
+{
+    const Request request{Request::Kind::OpenFiles, title, title, {}, filter, {}};
+    if (hook())
+        return hook()(request).toStringList();
+    return QFileDialog::getOpenFileNames(parent, title, QString(), dialogFilter(filter));
+}
+
 QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested,
                        const QString &filter)
 {

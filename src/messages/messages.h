@@ -30,7 +30,8 @@ struct Request
         ChooseRow,
         Progress,
         SaveFile,
-        AskText
+        AskText,
+        OpenFiles
     };
     Kind kind;
     QString caption;
@@ -64,6 +65,8 @@ bool confirmDelete();
 bool confirm(const QString &caption, const QString &text, const QString &yes, const QString &no);
 // Filter in the "Description (*.ext)|*.ext" form; returns the chosen path or empty.
 QString chooseOpenFile(QWidget *parent, const QString &title, const QString &filter);
+// The same for one or more files; none when cancelled (a hook answers with a string list).
+QStringList chooseOpenFiles(QWidget *parent, const QString &title, const QString &filter);
 // The name of a file to write, starting from `suggested` (a folder and a name); the filter
 // as for chooseOpenFile. The dialog asks before an existing file is replaced. Returns the
 // path or empty (the request's text is the title, its filter the suggested path).

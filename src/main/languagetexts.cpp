@@ -103,7 +103,8 @@ const LanguageTexts &languageTexts(int index)
          u"sletning af land %1"_s, u"hentning af billede til frimærke %1"_s, u"tilføjelse af %1"_s,
          u"ændring af %1"_s, u"sletning af %1"_s,
          u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er fortrudt."_s,
-         u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er gentaget."_s}};
+         u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er gentaget."_s},
+        {u"nr. %1"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -195,7 +196,8 @@ const LanguageTexts &languageTexts(int index)
          u"adding country %1"_s, u"changing country %1"_s, u"deleting country %1"_s,
          u"fetching the picture of stamp %1"_s, u"adding %1"_s, u"changing %1"_s, u"deleting %1"_s,
          u"%1 has changed since, in another window or by another program. Nothing was undone."_s,
-         u"%1 has changed since, in another window or by another program. Nothing was redone."_s}};
+         u"%1 has changed since, in another window or by another program. Nothing was redone."_s},
+        {u"no. %1"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -296,7 +298,8 @@ const LanguageTexts &languageTexts(int index)
          u"sletting av land %1"_s, u"henting av bilde til frimerke %1"_s, u"tilføyelse av %1"_s,
          u"endring av %1"_s, u"sletting av %1"_s,
          u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er angret."_s,
-         u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er gjort om."_s}};
+         u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er gjort om."_s},
+        {u"nr. %1"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -399,7 +402,8 @@ const LanguageTexts &languageTexts(int index)
          u"borttagning av land %1"_s, u"hämtning av bild till frimärke %1"_s, u"tillägg av %1"_s,
          u"ändring av %1"_s, u"borttagning av %1"_s,
          u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har ångrats."_s,
-         u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har gjorts om."_s}};
+         u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har gjorts om."_s},
+        {u"nr %1"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -507,7 +511,8 @@ const LanguageTexts &languageTexts(int index)
          u"Löschen des Landes %1"_s, u"Holen des Bildes der Marke %1"_s, u"Hinzufügen von %1"_s,
          u"Ändern von %1"_s, u"Löschen von %1"_s,
          u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde rückgängig gemacht."_s,
-         u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde wiederholt."_s}};
+         u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde wiederholt."_s},
+        {u"Nr. %1"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

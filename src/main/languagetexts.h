@@ -122,6 +122,12 @@ struct EditTexts
     QString redoRefused;
 };
 
+// The overview's gallery.
+struct GalleryTexts
+{
+    QString number; // under a stamp without catalogue and catalogue number: %1 its number
+};
+
 // Every text the main window chooses by language: one row per language.
 struct LanguageTexts
 {
@@ -156,6 +162,7 @@ struct LanguageTexts
     ConditionsTexts conditions;
     ListTexts lists;
     EditTexts editing;
+    GalleryTexts gallery;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -18,6 +18,10 @@ void TMainForm::setUpGallery()
     m_gallery->hide();
     m_ui->Panel5Layout->addWidget(m_gallery);
     m_gallery->setDataSource(m_dm.FrimAllSource);
+    // Tab reaches the gallery where it reaches the grid it stands in for, and "Galleri" after
+    // "Søg" beside it.
+    setTabOrder(m_ui->DBGrid1, m_gallery);
+    setTabOrder(m_ui->SoegEdit, m_ui->GalleriCheckBox);
     m_gallery->numberCaption = [this](const QString &number) {
         return languageTexts(m_languageSource->ActiveLanguage()).gallery.number.arg(number);
     };

@@ -483,6 +483,19 @@ private Q_SLOTS:
                  QColor(Qt::white));
     }
 
+    void aGalleryGivenAnOpenTableShowsItsStamps()
+    {
+        makeStamps();
+        TDM dm;
+        dm.OpenTables();
+        Gallery gallery(u"Billeder"_s);
+        gallery.resize(800, 600);
+        gallery.setDataSource(dm.FrimAllSource);
+        QCOMPARE(captions(gallery),
+                 (QStringList{u"AFA 10"_s, u"AFA 2"_s, u"nr. 3"_s, u"Facit 1"_s}));
+        QCOMPARE(gallery.visibleRows(), (std::pair{0, 3}));
+    }
+
     void aPictureFetchedShowsAtOnce()
     {
         makeCollection(768, 1024, -1);

@@ -40,6 +40,13 @@ Gallery::~Gallery()
     TDataLink::setDataSource(nullptr);
 }
 
+void Gallery::setDataSource(TDataSource *source)
+{
+    TDataLink::setDataSource(source);
+    reread();
+    viewport()->update();
+}
+
 int Gallery::recordCount() const
 {
     TTable *shown = table();

@@ -23,7 +23,8 @@ public:
     explicit Gallery(const QString &picturesFolder, QWidget *parent = nullptr);
     ~Gallery() override;
 
-    void setDataSource(TDataSource *source) { TDataLink::setDataSource(source); }
+    // Shows the table of `source` as it is now, open or not, and follows it from then on.
+    void setDataSource(TDataSource *source);
     ThumbnailCache &thumbnails() { return m_thumbnails; }
 
     // The caption of a stamp with neither catalogue nor catalogue number, "nr. %1" style,

@@ -833,9 +833,9 @@ private Q_SLOTS:
             "DBLookupComboBox1 DBLookupComboBox2 DBLookupComboBox6 "
             "DBLookupComboBox4 DBLookupComboBox5 DBLookupComboBox3 "
             "ScrollBox1 "
-            "DBGrid1 DBLookupComboBox7 DBLookupComboBox8 DBLookupComboBox9 "
+            "DBGrid1 Galleri DBLookupComboBox7 DBLookupComboBox8 DBLookupComboBox9 "
             "DBLookupComboBox10 RadioButton1 DBLookupComboBox11 "
-            "RadioButton2 RadioButton3 RadioButton4 SoegEdit"_s.split(u' ');
+            "RadioButton2 RadioButton3 RadioButton4 SoegEdit GalleriCheckBox"_s.split(u' ');
         QCOMPARE(reached, expected);
     }
 

@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -21,6 +23,8 @@ struct ErrorManager
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool warned = false; // a corrupt but readable file: cut short, bad data
+    // A file that must be whole is refused at its first fault, not after decoding the rest.
+    bool stopAtWarning = false;
 };
 
 [[noreturn]] void errorExit(j_common_ptr info)
@@ -40,6 +44,8 @@ void noteWarning(j_common_ptr info, int level)
         return;
     manager->warned = true;
     (*info->err->format_message)(info, manager->message);
+    if (manager->stopAtWarning)
+        std::longjmp(manager->jump, 1);
 }
 
 // Each progressive scan may cover the whole picture in a few bytes, so a small file of
@@ -66,9 +72,22 @@ inline uchar fromInk(int ink, int black, bool inverted)
     return uchar((ink * black + 127) / 255);
 }
 
+// The largest of libjpeg's reductions 1/1, 1/2, 1/4 and 1/8 that leaves the longer side at
+// least `longestSide` pixels; 1 when none is asked for or the picture is smaller already.
+unsigned int reductionFor(const jpeg_decompress_struct &info, int longestSide)
+{
+    const qint64 longer = std::max(info.image_width, info.image_height);
+    unsigned int denominator = 8;
+    // libjpeg rounds a reduced side up.
+    while (denominator > 1 &&
+           (longestSide <= 0 || (longer + denominator - 1) / denominator < qint64(longestSide)))
+        denominator /= 2;
+    return denominator;
+}
+
 // Runs inside the setjmp frame: only plain data here.
 bool decodeInto(jpeg_decompress_struct &info, ErrorManager &errors, const QByteArray &data,
-                qint64 maxImageBytes, QImage &image, bool &tooLarge)
+                qint64 maxImageBytes, int longestSide, QImage &image, bool &tooLarge)
 {
     if (setjmp(errors.jump))
         return false;
@@ -82,15 +101,21 @@ bool decodeInto(jpeg_decompress_struct &info, ErrorManager &errors, const QByteA
         info.out_color_space = JCS_GRAYSCALE;
     else
         info.out_color_space = JCS_RGB;
+    // The decoder leaves out what a reduced picture does not need (it works on fewer
+    // coefficients per block), which is far quicker than decoding it whole and scaling.
+    info.scale_num = 1;
+    info.scale_denom = reductionFor(info, longestSide);
     jpeg_calc_output_dimensions(&info);
     const qint64 width = info.output_width;
     const qint64 height = info.output_height;
     // The decoder's own buffers come on top of the picture; both count.
-    qint64 pixelBytes = cmyk ? 4 + 3 : info.output_components;
-    // A progressive or multi-scan file keeps every coefficient in memory until the end.
+    const qint64 pixelBytes = cmyk ? 4 + 3 : info.output_components;
+    qint64 bytes = width * height * pixelBytes;
+    // A progressive or multi-scan file keeps every coefficient of the whole picture in
+    // memory until the end, however much it is reduced.
     if (jpeg_has_multiple_scans(&info))
-        pixelBytes += 2 * info.num_components;
-    if (width * height * pixelBytes > maxImageBytes) {
+        bytes += qint64(info.image_width) * info.image_height * 2 * info.num_components;
+    if (bytes > maxImageBytes) {
         tooLarge = true;
         return false;
     }
@@ -131,27 +156,93 @@ namespace JpegImage {
 
 QImage decode(const QByteArray &data, qint64 maxImageBytes, Strictness strictness)
 {
+    return decodeScaled(data, 0, maxImageBytes, strictness);
+}
+
+QImage decodeScaled(const QByteArray &data, int longestSide, qint64 maxImageBytes,
+                    Strictness strictness)
+{
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = errorExit;
     errors.base.output_message = quietMessage;
     errors.base.emit_message = noteWarning;
+    errors.stopAtWarning = strictness == Strictness::Whole;
     jpeg_create_decompress(&info);
     jpeg_progress_mgr progress{};
     progress.progress_monitor = limitScans;
     info.progress = &progress;
     QImage image;
     bool tooLarge = false;
-    const bool decoded = decodeInto(info, errors, data, maxImageBytes, image, tooLarge);
-    const qint64 width = info.output_width ? info.output_width : info.image_width;
-    const qint64 height = info.output_height ? info.output_height : info.image_height;
+    const bool decoded =
+        decodeInto(info, errors, data, maxImageBytes, longestSide, image, tooLarge);
+    // The picture's own size, whatever it was to be reduced to.
+    const qint64 width = info.image_width;
+    const qint64 height = info.image_height;
     jpeg_destroy_decompress(&info);
     if (tooLarge)
         throw EJpegError(u"the picture is too large (%1 × %2 pixels)"_s.arg(width).arg(height));
     if (!decoded || (strictness == Strictness::Whole && errors.warned))
         throw EJpegError(QString::fromLocal8Bit(errors.message));
     return image;
+}
+
+} // namespace JpegImage
+
+namespace {
+
+// Runs inside the setjmp frame: only plain data here. The rows are RGB888 or Grayscale8.
+bool encodeInto(jpeg_compress_struct &info, ErrorManager &errors, const QImage &image, int quality,
+                unsigned char *&buffer, unsigned long &size)
+{
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_mem_dest(&info, &buffer, &size);
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto *row = const_cast<JSAMPROW>(image.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+} // namespace
+
+namespace JpegImage {
+
+QByteArray encode(const QImage &image, int quality)
+{
+    if (image.isNull())
+        throw EJpegError(u"there is no picture to write"_s);
+    const QImage rows = image.format() == QImage::Format_Grayscale8
+                            ? image
+                            : image.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = errorExit;
+    errors.base.output_message = quietMessage;
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    const bool encoded = encodeInto(info, errors, rows, std::clamp(quality, 1, 100), buffer, size);
+    jpeg_destroy_compress(&info);
+    QByteArray data;
+    if (encoded)
+        data = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    if (!encoded)
+        throw EJpegError(QString::fromLocal8Bit(errors.message));
+    return data;
 }
 
 QImage load(const QString &path)

@@ -35,6 +35,17 @@ enum class Strictness
 QImage decode(const QByteArray &data, qint64 maxImageBytes = kMaxImageBytes,
               Strictness strictness = Strictness::Readable);
 
+// As decode(), reduced by the decoder itself (1/2, 1/4 or 1/8) as far as it goes while the
+// longer side keeps at least `longestSide` pixels; a picture that is smaller already, or a
+// `longestSide` of 0, comes whole. Only what the reduced picture needs is decoded, so a
+// thumbnail of a large picture costs a fraction of its full decode. The limit counts the
+// reduced picture and what the decoder must hold of the whole one.
+QImage decodeScaled(const QByteArray &data, int longestSide, qint64 maxImageBytes = kMaxImageBytes,
+                    Strictness strictness = Strictness::Readable);
+
+// A picture (of any format) as a baseline JPEG of the given quality (1..100).
+QByteArray encode(const QImage &image, int quality);
+
 // Reads and decodes a file; the message of any error starts with the file's name.
 QImage load(const QString &path);
 

@@ -112,7 +112,8 @@ const LanguageTexts &languageTexts(int index)
          u"Skal billedet %1 fjernes fra frimærket? Filen slettes; Fortryd henter den tilbage."_s,
          u"Fjern"_s, u"OK"_s, u"Annuller"_s, u"tilføjelse af billede til frimærke %1"_s,
          u"fjernelse af billede fra frimærke %1"_s, u"ny rækkefølge af billeder til frimærke %1"_s,
-         u"billedtekst til frimærke %1"_s}};
+         u"billedtekst til frimærke %1"_s},
+        {u"nr. %1"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -213,7 +214,8 @@ const LanguageTexts &languageTexts(int index)
          u"Remove the picture %1 from the stamp? The file is deleted; Undo brings it back."_s,
          u"Remove"_s, u"OK"_s, u"Cancel"_s, u"adding a picture to stamp %1"_s,
          u"removing a picture of stamp %1"_s, u"reordering the pictures of stamp %1"_s,
-         u"caption of a picture of stamp %1"_s}};
+         u"caption of a picture of stamp %1"_s},
+        {u"no. %1"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -323,7 +325,8 @@ const LanguageTexts &languageTexts(int index)
          u"Skal bildet %1 fjernes fra frimerket? Filen slettes; Angre henter den tilbake."_s,
          u"Fjern"_s, u"OK"_s, u"Avbryt"_s, u"tillegg av bilde til frimerke %1"_s,
          u"fjerning av bilde fra frimerke %1"_s, u"ny rekkefølge av bilder til frimerke %1"_s,
-         u"bildetekst til frimerke %1"_s}};
+         u"bildetekst til frimerke %1"_s},
+        {u"nr. %1"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -435,7 +438,8 @@ const LanguageTexts &languageTexts(int index)
          u"Ska bilden %1 tas bort från frimärket? Filen raderas; Ångra tar tillbaka den."_s,
          u"Ta bort"_s, u"OK"_s, u"Avbryt"_s, u"tillägg av bild till frimärke %1"_s,
          u"borttagning av bild från frimärke %1"_s, u"ny ordning av bilder till frimärke %1"_s,
-         u"bildtext till frimärke %1"_s}};
+         u"bildtext till frimärke %1"_s},
+        {u"nr %1"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -553,7 +557,8 @@ const LanguageTexts &languageTexts(int index)
          u"Entfernen"_s, u"OK"_s, u"Abbrechen"_s, u"Hinzufügen eines Bildes zu Briefmarke %1"_s,
          u"Entfernen eines Bildes von Briefmarke %1"_s,
          u"neue Reihenfolge der Bilder von Briefmarke %1"_s,
-         u"Bildunterschrift zu Briefmarke %1"_s}};
+         u"Bildunterschrift zu Briefmarke %1"_s},
+        {u"Nr. %1"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -143,6 +143,12 @@ struct PictureTexts
     QString pictureCaptioned;
 };
 
+// The overview's gallery.
+struct GalleryTexts
+{
+    QString number; // under a stamp without catalogue and catalogue number: %1 its number
+};
+
 // Every text the main window chooses by language: one row per language.
 struct LanguageTexts
 {
@@ -178,6 +184,7 @@ struct LanguageTexts
     ListTexts lists;
     EditTexts editing;
     PictureTexts pictures;
+    GalleryTexts gallery;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -227,6 +227,7 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
     m_pictureLink = std::make_unique<PictureLink>(*this);
     m_pictureLink->setDataSource(m_dm.FrimSource);
     connectPictureCommands();
+    setUpGallery();
     connect(&m_collection, &Collection::changed, this,
             [this](const Change &change) { collectionChanged(change); });
     // "Søg" lists, as it is typed, the stamps whose texts hold every word; Escape empties

@@ -20,6 +20,7 @@ class TAboutBox;
 class TFormResizer;
 class TDBGrid;
 class TDBLookupComboBox;
+class Gallery;
 class QAction;
 class QLabel;
 class QRadioButton;
@@ -144,6 +145,11 @@ public:
     void RadioButton2Click();
     void RadioButton3Click();
     void RadioButton4Click();
+    // "Galleri" shows the overview's stamps as thumbnails in place of its grid; a
+    // double-click or Enter in the gallery opens that stamp on the stamp page.
+    void GalleriCheckBoxClick();
+    void galleryOpen();
+    Gallery *gallery() const { return m_gallery; }
 
 protected:
     bool event(QEvent *event) override;
@@ -235,4 +241,7 @@ private:
     bool m_stampsCountChanged = false;
     // While "Søg" has its index made, what is typed waits in the field.
     bool m_searchIndexing = false;
+    // The overview's gallery, in its grid's place while "Galleri" is checked.
+    void setUpGallery();
+    Gallery *m_gallery = nullptr;
 };

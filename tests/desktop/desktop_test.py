@@ -715,6 +715,57 @@ def check_search(desktop):
     return "Ctrl+F, 'sVAn' listed 1 of 2 stamps, Escape listed both again"
 
 
+def colour_pixels(path, colour):
+    """How many pixels of a screenshot are near `colour` ("#rrggbb")."""
+    result = run("convert", str(path), "-alpha", "off", "-fuzz", "12%", "-fill", "black",
+                 "+opaque", colour, "-fill", "white", "-opaque", colour,
+                 "-format", "%[fx:mean*w*h]", "info:")
+    return int(float(result.strip()))
+
+
+@check("gallery")
+def check_gallery(desktop):
+    """"Galleri" on the overview puts the stamps' thumbnails, with their catalogue numbers,
+    in the grid's place; a double-click on the second stamp opens it on the stamp page."""
+    problems = []
+    program = desktop.program("gallery")
+    numbers = [number for number, in program.stamps()]
+    pictures = program.folder / "Billeder"
+    run("convert", "-size", "600x400", "xc:#c03020", "-quality", "92",
+        str(pictures / f"{numbers[0]}.jpg"))
+    run("convert", "-size", "400x600", "xc:#2040c0", "-quality", "92",
+        str(pictures / f"{numbers[1]}.jpg"))
+    program.start()
+    program.wait_main_window()
+    program.open_page("Oversigt")
+    click(program.find("check box", "Galleri"))
+    gallery = wait_for("the gallery", lambda: next(
+        node for node in program.find_all(name="Galleri")
+        if node.getRoleName() != "check box" and showing(node) and extents(node)[2]))
+    if program.find_all("table", "Oversigt") and showing(program.find("table", "Oversigt")):
+        problems.append("the grid is still shown beside the gallery")
+    box = extents(gallery)
+    shot = program.steady_shot("gallery", box)
+    red, blue = colour_pixels(shot, "#c03020"), colour_pixels(shot, "#2040c0")
+    # Thumbnails of 160 × 107 and 107 × 160 pixels.
+    if red < 12000 or blue < 12000:
+        problems.append(f"the thumbnails show {red} red and {blue} blue pixels")
+    program.shot("gallery-window")
+    columns = max(1, (box[2] - 20) // 180)
+    cell = (box[2] - 20) // columns
+    run("xdotool", "mousemove", "--sync", str(box[0] + cell * 3 // 2), str(box[1] + 90))
+    run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+    opened = appears(lambda: program.find_all(*PAGE_MARKS["Registrering"]), 5)
+    program.shot("opened")
+    if not opened:
+        problems.append("a double-click in the gallery did not open the stamp page")
+    elif not appears(lambda: program.find_all(name=f"{numbers[1]}.jpg"), 5):
+        problems.append(f"the stamp page does not show {numbers[1]}.jpg")
+    program.close_by_window_manager()
+    fail_if(problems)
+    return f"{red} red and {blue} blue thumbnail pixels; the second stamp opened"
+
+
 @check("conditions")
 def check_conditions(desktop):
     """"Avanceret søgning..." from the Funktioner menu: a condition chosen with the keyboard

@@ -103,7 +103,10 @@ const LanguageTexts &languageTexts(int index)
          u"sletning af land %1"_s, u"hentning af billede til frimærke %1"_s, u"tilføjelse af %1"_s,
          u"ændring af %1"_s, u"sletning af %1"_s,
          u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er fortrudt."_s,
-         u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er gentaget."_s}};
+         u"%1 er ændret siden, i et andet vindue eller af et andet program. Intet er gentaget."_s},
+        {u"Forrige"_s, u"Næste"_s, u"Tilpas"_s, u"1:1"_s, u"Forrige frimærke"_s,
+         u"Næste frimærke"_s, u"Luk"_s, u"%1 af %2"_s, u"Frimærket har intet billede."_s,
+         u"Billedet kan ikke vises.\n%1"_s, u"Zoom ind"_s, u"Zoom ud"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -195,7 +198,10 @@ const LanguageTexts &languageTexts(int index)
          u"adding country %1"_s, u"changing country %1"_s, u"deleting country %1"_s,
          u"fetching the picture of stamp %1"_s, u"adding %1"_s, u"changing %1"_s, u"deleting %1"_s,
          u"%1 has changed since, in another window or by another program. Nothing was undone."_s,
-         u"%1 has changed since, in another window or by another program. Nothing was redone."_s}};
+         u"%1 has changed since, in another window or by another program. Nothing was redone."_s},
+        {u"Previous"_s, u"Next"_s, u"Fit"_s, u"1:1"_s, u"Previous stamp"_s, u"Next stamp"_s,
+         u"Close"_s, u"%1 of %2"_s, u"The stamp has no picture."_s,
+         u"The picture cannot be shown.\n%1"_s, u"Zoom in"_s, u"Zoom out"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -296,7 +302,10 @@ const LanguageTexts &languageTexts(int index)
          u"sletting av land %1"_s, u"henting av bilde til frimerke %1"_s, u"tilføyelse av %1"_s,
          u"endring av %1"_s, u"sletting av %1"_s,
          u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er angret."_s,
-         u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er gjort om."_s}};
+         u"%1 er endret siden, i et annet vindu eller av et annet program. Ingenting er gjort om."_s},
+        {u"Forrige"_s, u"Neste"_s, u"Tilpass"_s, u"1:1"_s, u"Forrige frimerke"_s,
+         u"Neste frimerke"_s, u"Lukk"_s, u"%1 av %2"_s, u"Frimerket har ikke noe bilde."_s,
+         u"Bildet kan ikke vises.\n%1"_s, u"Zoom inn"_s, u"Zoom ut"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -399,7 +408,10 @@ const LanguageTexts &languageTexts(int index)
          u"borttagning av land %1"_s, u"hämtning av bild till frimärke %1"_s, u"tillägg av %1"_s,
          u"ändring av %1"_s, u"borttagning av %1"_s,
          u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har ångrats."_s,
-         u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har gjorts om."_s}};
+         u"%1 har ändrats sedan dess, i ett annat fönster eller av ett annat program. Inget har gjorts om."_s},
+        {u"Föregående"_s, u"Nästa"_s, u"Anpassa"_s, u"1:1"_s, u"Föregående frimärke"_s,
+         u"Nästa frimärke"_s, u"Stäng"_s, u"%1 av %2"_s, u"Frimärket har ingen bild."_s,
+         u"Bilden kan inte visas.\n%1"_s, u"Zooma in"_s, u"Zooma ut"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -507,7 +519,10 @@ const LanguageTexts &languageTexts(int index)
          u"Löschen des Landes %1"_s, u"Holen des Bildes der Marke %1"_s, u"Hinzufügen von %1"_s,
          u"Ändern von %1"_s, u"Löschen von %1"_s,
          u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde rückgängig gemacht."_s,
-         u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde wiederholt."_s}};
+         u"%1 wurde inzwischen in einem anderen Fenster oder von einem anderen Programm geändert. Nichts wurde wiederholt."_s},
+        {u"Zurück"_s, u"Weiter"_s, u"Einpassen"_s, u"1:1"_s, u"Vorherige Marke"_s,
+         u"Nächste Marke"_s, u"Schließen"_s, u"%1 von %2"_s, u"Die Marke hat kein Bild."_s,
+         u"Das Bild kann nicht angezeigt werden.\n%1"_s, u"Vergrößern"_s, u"Verkleinern"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -60,14 +60,27 @@ void PictureCanvas::showPicture(const QString &path, const QString &message)
     m_message = message;
     m_fitted = true;
     m_dragging = false;
-    // The first decode is fitted to the widget; the picture's size comes with it.
-    if (!path.isEmpty() && readFile())
-        decodeFor(0);
+    // The first decode is fitted to the widget, so it waits until the widget has its size;
+    // the picture's size comes with it.
+    m_decodePending = !path.isEmpty() && readFile();
+    if (isVisible())
+        decodePending();
+    keepInView();
+    updateCursor();
+    update();
+    Q_EMIT zoomChanged();
+}
+
+void PictureCanvas::decodePending()
+{
+    if (!m_decodePending)
+        return;
+    m_decodePending = false;
+    decodeFor(0);
     if (m_fullSize.isValid())
         m_zoom = fittedZoom();
     keepInView();
     updateCursor();
-    update();
     Q_EMIT zoomChanged();
 }
 
@@ -239,8 +252,15 @@ void PictureCanvas::paintEvent(QPaintEvent *)
     }
 }
 
+void PictureCanvas::showEvent(QShowEvent *)
+{
+    decodePending();
+}
+
 void PictureCanvas::resizeEvent(QResizeEvent *)
 {
+    if (isVisible())
+        decodePending();
     if (m_fitted && !m_fullSize.isEmpty()) {
         m_zoom = fittedZoom();
         decodeFor(m_zoom);

@@ -82,6 +82,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -93,6 +94,7 @@ private:
     void setZoom(double zoom, QPointF anchor);
     void keepInView();
     bool readFile();
+    void decodePending();
     void decodeFor(double zoom);
     void fail(const QString &reason);
     void updateCursor();
@@ -103,6 +105,7 @@ private:
     double m_decodedFor = 1; // the decoded pixels per picture pixel it was decoded for
     QSize m_fullSize;
     QString m_message;
+    bool m_decodePending = false; // read, to be decoded once the widget is shown
     QString m_cannotShowText = QStringLiteral("%1");
     double m_zoom = 1;
     bool m_fitted = true;

@@ -93,7 +93,8 @@ const ViewerTexts kTexts{QStringLiteral("Forrige"),
                          QStringLiteral("Frimærket har intet billede."),
                          QStringLiteral("Billedet kan ikke vises.\n%1"),
                          QStringLiteral("Zoom ind"),
-                         QStringLiteral("Zoom ud")};
+                         QStringLiteral("Zoom ud"),
+                         QStringLiteral("Billedet er beskadiget og vises kun delvis. %1")};
 
 class OnePictureSource : public PictureViewerSource
 {

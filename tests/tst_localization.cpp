@@ -560,19 +560,17 @@ private Q_SLOTS:
     {
         QFETCH(int, language);
         const ViewerTexts &texts = languageTexts(language).viewer;
-        const QStringList words{texts.previous,   texts.next,          texts.fit,
-                                texts.actualSize, texts.previousStamp, texts.nextStamp,
-                                texts.close,      texts.pictureOf,     texts.noPicture,
-                                texts.cannotShow, texts.zoomIn,        texts.zoomOut};
+        const QStringList words{
+            texts.previous,  texts.next,    texts.fit,       texts.actualSize, texts.previousStamp,
+            texts.nextStamp, texts.close,   texts.pictureOf, texts.noPicture,  texts.cannotShow,
+            texts.zoomIn,    texts.zoomOut, texts.damaged};
         QVERIFY(!words.contains(QString()));
         // Two stamps, the first with two pictures of which the first is missing.
         struct Source : PictureViewerSource
         {
+            QList<QStringList> pictures{{u"gone.jpg"_s, u"gone-2.jpg"_s}, {}};
             int stamp = 0;
-            QStringList picturePaths() override
-            {
-                return stamp ? QStringList{} : QStringList{u"gone.jpg"_s, u"gone-2.jpg"_s};
-            }
+            QStringList picturePaths() override { return pictures.value(stamp); }
             QStringList captions() override { return {}; }
             QString stampName() override { return u"AFA 12"_s; }
             bool moveToStamp(int delta) override { return (stamp += delta) == 1; }

@@ -390,9 +390,11 @@ private Q_SLOTS:
         QCOMPARE(shown.image.size(), decoded);
         QCOMPARE(shown.fullSize, QSize(1600, 1200));
         QVERIFY(near(quarterColour(shown.image, 3), kBottomRight));
+        QCOMPARE(shown.damage, QString());
     }
 
-    // A file cut short shows what can be read; one that is no picture is refused by name.
+    // A file cut short shows what can be read, and says so; one that is no picture is refused
+    // by name.
     void showingTakesWhatCanBeRead()
     {
         const QByteArray jpeg = encoded(quarters({640, 480}), "JPEG", 85);
@@ -401,6 +403,7 @@ private Q_SLOTS:
                 PictureFormats::showable(jpeg.left(jpeg.size() / 2), fitInto);
             QCOMPARE(shown.fullSize, QSize(640, 480));
             QVERIFY(near(quarterColour(shown.image, 0), kTopLeft));
+            QVERIFY2(shown.damage.contains(u"Premature end"_s), qPrintable(shown.damage));
         }
         QTemporaryDir folder;
         for (const QByteArray &bad : {QByteArray(), QByteArray("text"), jpeg.left(100)}) {

@@ -24,13 +24,15 @@ const ViewerTexts kTexts{u"Forrige"_s,
                          u"Frimærket har intet billede."_s,
                          u"Billedet kan ikke vises.\n%1"_s,
                          u"Zoom ind"_s,
-                         u"Zoom ud"_s};
+                         u"Zoom ud"_s,
+                         u"Billedet er beskadiget og vises kun delvis. %1"_s};
 
+// A stamp of the list. (cppcheck does not see the members read through QList::at.)
 struct FakeStamp
 {
-    QString name;
-    QStringList paths;
-    QStringList captions;
+    QString name;         // cppcheck-suppress unusedStructMember
+    QStringList paths;    // cppcheck-suppress unusedStructMember
+    QStringList captions; // cppcheck-suppress unusedStructMember
 };
 
 // A list of stamps, one of them current, as the main window's cursor gives them.
@@ -372,6 +374,35 @@ private Q_SLOTS:
         QTest::keyClick(viewer.get(), Qt::Key_Right);
         QVERIFY(canvas.message().isEmpty());
         QCOMPARE(canvas.pictureSize(), QSize(320, 240));
+    }
+
+    // A file cut short shows what can be read of it, fitted and at 1:1, with a notice of the
+    // damage that goes with the picture.
+    void aPictureCutShortIsShownWithANotice()
+    {
+        QFile whole(writeJpeg(path(u"whole.jpg"_s), {1600, 1200}));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile cut(path(u"cut.jpg"_s));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.readAll().chopped(3000));
+        cut.close();
+        FakeSource source;
+        source.stamps = {{u"AFA 12"_s, {cut.fileName(), whole.fileName()}, {}}};
+        const auto viewer = shownViewer(source);
+        PictureCanvas &canvas = *viewer->canvas();
+        for (const int key : {0, int(Qt::Key_1)}) {
+            if (key)
+                QTest::keyClick(viewer.get(), Qt::Key(key));
+            QVERIFY(canvas.message().isEmpty());
+            QCOMPARE(canvas.pictureSize(), QSize(1600, 1200));
+            QVERIFY2(canvas.notice().startsWith(
+                         u"Billedet er beskadiget og vises kun delvis. cut.jpg: "_s) &&
+                         canvas.notice().contains(u"Premature end"_s),
+                     qPrintable(canvas.notice()));
+        }
+        QTest::keyClick(viewer.get(), Qt::Key_Right);
+        QCOMPARE(canvas.notice(), QString());
+        QCOMPARE(canvas.pictureSize(), QSize(1600, 1200));
     }
 
     void escapeCloses()

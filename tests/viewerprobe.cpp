@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
                             u"Frimærket har intet billede."_s,
                             u"Billedet kan ikke vises.\n%1"_s,
                             u"Zoom ind"_s,
-                            u"Zoom ud"_s};
+                            u"Zoom ud"_s,
+                            u"Billedet er beskadiget og vises kun delvis. %1"_s};
     PictureViewer viewer(source, texts);
     viewer.show();
     return application.exec();

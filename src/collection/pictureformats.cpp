@@ -28,6 +28,7 @@ struct ErrorManager
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char warning[JMSG_LENGTH_MAX]; // the first: a file cut short, bad data
 };
 
 [[noreturn]] void errorExit(j_common_ptr info)
@@ -39,11 +40,21 @@ struct ErrorManager
 
 void quietMessage(j_common_ptr) {}
 
+// Warnings are not written to stderr; the first is kept.
+void noteWarning(j_common_ptr info, int level)
+{
+    if (level >= 0 || info->err->num_warnings++ > 0)
+        return;
+    auto *manager = reinterpret_cast<ErrorManager *>(info->err);
+    (*info->err->format_message)(info, manager->warning);
+}
+
 void useErrors(jpeg_error_mgr &base)
 {
     jpeg_std_error(&base);
     base.error_exit = errorExit;
     base.output_message = quietMessage;
+    base.emit_message = noteWarning;
 }
 
 // --- Writing ------------------------------------------------------------------------------
@@ -342,7 +353,7 @@ bool decodeScaledInto(jpeg_decompress_struct &info, ErrorManager &errors, int ei
 // picture fitted into `fitInto`, and
 // gives its full size. Returns a null picture where the full decoder is to do it (and give
 // the reason of any failure): no scaling to do, a CMYK picture, one too large, or damage.
-QImage decodeScaled(const QByteArray &data, QSize fitInto, QSize &fullSize)
+QImage decodeScaled(const QByteArray &data, QSize fitInto, QSize &fullSize, QString &damage)
 {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
@@ -374,6 +385,8 @@ QImage decodeScaled(const QByteArray &data, QSize fitInto, QSize &fullSize)
     if (!decoded)
         return {};
     fullSize = QSize(int(header.width), int(header.height));
+    if (errors.base.num_warnings > 0)
+        damage = QString::fromLocal8Bit(errors.warning);
     return image;
 }
 
@@ -458,16 +471,24 @@ ShownPicture showable(const QByteArray &jpeg, QSize fitInto)
         fitInto.transpose();
     QImage image;
     QSize fullSize;
+    QString damage;
     if (!fitInto.isEmpty())
-        image = decodeScaled(jpeg, fitInto, fullSize);
+        image = decodeScaled(jpeg, fitInto, fullSize, damage);
     if (image.isNull()) {
-        image = JpegImage::decode(jpeg);
+        // A damaged file is decoded a second time, for what can be read of it.
+        try {
+            image =
+                JpegImage::decode(jpeg, JpegImage::kMaxImageBytes, JpegImage::Strictness::Whole);
+        } catch (const EJpegError &error) {
+            image = JpegImage::decode(jpeg);
+            damage = error.message();
+        }
         fullSize = image.size();
     }
     image = oriented(image, orientation);
     if (turned)
         fullSize.transpose();
-    return {image, fullSize};
+    return {image, fullSize, damage};
 }
 
 ShownPicture loadForShowing(const QString &path, QSize fitInto)
@@ -480,7 +501,10 @@ ShownPicture loadForShowing(const QString &path, QSize fitInto)
     if (file.error() != QFileDevice::NoError)
         throw EJpegError(u"%1: %2"_s.arg(name, file.errorString()));
     try {
-        return showable(data, fitInto);
+        ShownPicture shown = showable(data, fitInto);
+        if (!shown.damage.isEmpty())
+            shown.damage = u"%1: %2"_s.arg(name, shown.damage);
+        return shown;
     } catch (const EJpegError &error) {
         throw EJpegError(u"%1: %2"_s.arg(name, error.message()));
     }

@@ -32,16 +32,18 @@ struct ShownPicture
 {
     QImage image;
     QSize fullSize; // upright, at full resolution
+    QString damage; // why only part of it could be read (a file cut short, bad data)
 };
 
 // Decodes a JPEG for showing, upright. With `fitInto` given (in pixels) the decoder scales it
 // down by up to 8 while it decodes, never below the picture fitted into that box, which is
 // many times faster on a camera's picture than a full decode; an empty box decodes it whole.
-// A file cut short shows what can be read of it. Throws EJpegError with the decoder's reason.
+// A file cut short shows what can be read of it, and says why. Throws EJpegError with the
+// decoder's reason.
 ShownPicture showable(const QByteArray &jpeg, QSize fitInto = {});
 
-// Reads a JPEG file and decodes it as showable does; the message of any error starts with
-// the file's name.
+// Reads a JPEG file and decodes it as showable does; the message of any error, and the
+// damage, start with the file's name.
 ShownPicture loadForShowing(const QString &path, QSize fitInto = {});
 
 } // namespace PictureFormats

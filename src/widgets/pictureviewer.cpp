@@ -58,6 +58,7 @@ void PictureCanvas::showPicture(const QString &path, const QString &message)
     m_decoded = QImage();
     m_fullSize = QSize();
     m_message = message;
+    m_notice.clear();
     m_fitted = true;
     m_dragging = false;
     // The first decode is fitted to the widget, so it waits until the widget has its size;
@@ -114,6 +115,7 @@ void PictureCanvas::fail(const QString &reason)
     m_decoded = QImage();
     m_fullSize = QSize();
     m_message = m_cannotShowText.arg(reason);
+    m_notice.clear();
     updateCursor();
     update();
 }
@@ -143,6 +145,10 @@ void PictureCanvas::decodeFor(double zoom)
     try {
         PictureFormats::ShownPicture shown = PictureFormats::showable(m_bytes, box);
         m_fullSize = shown.fullSize;
+        m_notice =
+            shown.damage.isEmpty()
+                ? QString()
+                : m_damagedText.arg(u"%1: %2"_s.arg(QFileInfo(m_path).fileName(), shown.damage));
         m_decodedFor = wanted > 0 ? wanted : double(shown.image.width()) / m_fullSize.width();
         // Drawn as it is, without a conversion on every paint.
         m_decoded = shown.image.convertToFormat(QImage::Format_RGB32);
@@ -245,6 +251,14 @@ void PictureCanvas::paintEvent(QPaintEvent *)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, scale > 0.5 / devicePixelRatioF());
         painter.drawImage(visible, m_decoded, source);
     }
+    if (!m_notice.isEmpty()) {
+        // A band along the bottom, over the picture's grey where the file was cut short.
+        const QRect band = rect().adjusted(0, height() - 3 * fontMetrics().height(), 0, 0);
+        painter.fillRect(band, QColor(0, 0, 0, 170));
+        painter.setPen(Qt::white);
+        painter.drawText(band.adjusted(12, 0, -12, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                         m_notice);
+    }
     if (!m_message.isEmpty()) {
         painter.setPen(Qt::white);
         painter.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
@@ -336,7 +350,7 @@ PictureViewer::PictureViewer(PictureViewerSource &source, const ViewerTexts &tex
     m_caption->setFont(captionFont);
     layout->addWidget(m_caption);
     m_canvas = new PictureCanvas(this);
-    m_canvas->setCannotShowText(texts.cannotShow);
+    m_canvas->setTexts(texts.cannotShow, texts.damaged);
     layout->addWidget(m_canvas, 1);
 
     auto *buttons = new QHBoxLayout;

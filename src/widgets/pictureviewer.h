@@ -27,6 +27,7 @@ struct ViewerTexts
     QString cannotShow; // %1 the reason: a picture missing, damaged or no picture
     QString zoomIn;     // the hint of the zoom keys
     QString zoomOut;
+    QString damaged; // %1 the reason: below a picture of which only a part could be read
 };
 
 // Where the viewer takes its pictures from: the stamps of a list, one of them current. The
@@ -57,8 +58,13 @@ public:
 
     // The JPEG file to show, fitted; an empty path shows `message` alone.
     void showPicture(const QString &path, const QString &message = {});
-    // The text drawn in place of a picture that cannot be shown.
-    void setCannotShowText(const QString &text) { m_cannotShowText = text; }
+    // The texts drawn in place of a picture that cannot be shown and below one of which only
+    // a part can be read, %1 the reason.
+    void setTexts(const QString &cannotShow, const QString &damaged)
+    {
+        m_cannotShowText = cannotShow;
+        m_damagedText = damaged;
+    }
 
     void fitToWindow();
     void showActualSize();
@@ -74,6 +80,8 @@ public:
     QRectF pictureRect() const;
     // Empty while a picture is shown.
     QString message() const { return m_message; }
+    // Empty unless only a part of the picture could be read.
+    QString notice() const { return m_notice; }
     // The decoded picture's size: less than pictureSize() where scaled down while decoding.
     QSize decodedSize() const { return m_decoded.size(); }
 
@@ -106,7 +114,9 @@ private:
     QSize m_fullSize;
     QString m_message;
     bool m_decodePending = false; // read, to be decoded once the widget is shown
+    QString m_notice;
     QString m_cannotShowText = QStringLiteral("%1");
+    QString m_damagedText = QStringLiteral("%1");
     double m_zoom = 1;
     bool m_fitted = true;
     // The picture's top left corner in the widget.

@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     try {
         const PictureFormats::ShownPicture shown = PictureFormats::showable(bytes, {64, 64});
-        const QSize size = shown.image.size();
-        if (shown.image.isNull() || size.width() > shown.fullSize.width() ||
-            size.height() > shown.fullSize.height())
+        const QSize decoded = shown.image.size();
+        if (shown.image.isNull() || decoded.width() > shown.fullSize.width() ||
+            decoded.height() > shown.fullSize.height())
             __builtin_trap();
     } catch (const EJpegError &) {
     }

@@ -2,6 +2,8 @@
 #include "collection/pictureformats.h"
 
 #include <QBuffer>
+#include <QColorSpace>
+#include <QColorTransform>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +165,16 @@ private Q_SLOTS:
         QTest::newRow("BMP") << encoded(picture, "BMP") << false << size << same;
         QTest::newRow("TIFF") << encoded(picture, "TIFF") << false << size << same;
         QTest::newRow("WebP") << encoded(picture, "WEBP", 100) << false << size << same;
+        // Colours of a wider colour space than sRGB, as some scanners write them.
+        QImage wide = picture;
+        wide.setColorSpace(QColorSpace::ProPhotoRgb);
+        const QColorTransform toSrgb =
+            QColorSpace(QColorSpace::ProPhotoRgb).transformationToColorSpace(QColorSpace::SRgb);
+        QList<QColor> inSrgb;
+        for (const QColor &colour : same)
+            inSrgb.append(toSrgb.map(colour));
+        QVERIFY(!near(inSrgb[0], same[0]));
+        QTest::newRow("PNG in ProPhoto RGB") << encoded(wide, "PNG") << false << size << inSrgb;
         // Stored a quarter turn counter-clockwise, the picture says to turn it back.
         QTest::newRow("TIFF that says to turn it")
             << encoded(picture.transformed(QTransform().rotate(-90)), "TIFF", -1,

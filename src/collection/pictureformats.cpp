@@ -206,8 +206,12 @@ QByteArray convertedToJpeg(const QByteArray &data)
     // A reader that delivers more than its header said is not trusted with the rest.
     if (image.size() != size && image.size() != size.transposed())
         throw EJpegError(u"the picture's size does not match its header"_s);
-    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace::SRgb)
+    // Colours in the picture's own colour space are turned into sRGB, as JPEGs without a
+    // profile are read; on 32-bit pixels, which every colour transform takes.
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace::SRgb) {
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         image.convertToColorSpace(QColorSpace::SRgb);
+    }
     const QImage rgb = onWhite(image);
     if (rgb.isNull())
         throw EJpegError(

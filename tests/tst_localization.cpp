@@ -3,8 +3,10 @@
 #include "localization/qlanguagesource.h"
 #include "localization/qttranslations.h"
 #include "localization/windows1252.h"
+#include "main/languagetexts.h"
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
+#include "widgets/pictureviewer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -540,6 +542,55 @@ private Q_SLOTS:
             QVERIFY2(beside + text <= button->width(),
                      qPrintable(button->objectName() + u": "_s + button->text()));
         }
+    }
+
+    // --- the picture viewer -----------------------------------------------------------------
+
+    // The viewer has every word in each language, and its numbers and reasons find their
+    // places in the language's sentences.
+    void theViewerSpeaksEachLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        for (const Language language : kLanguageMenuOrder)
+            QTest::newRow(qPrintable(languageTexts(languageIndex(language)).name))
+                << languageIndex(language);
+    }
+
+    void theViewerSpeaksEachLanguage()
+    {
+        QFETCH(int, language);
+        const ViewerTexts &texts = languageTexts(language).viewer;
+        const QStringList words{
+            texts.previous,  texts.next,    texts.fit,       texts.actualSize, texts.previousStamp,
+            texts.nextStamp, texts.close,   texts.pictureOf, texts.noPicture,  texts.cannotShow,
+            texts.zoomIn,    texts.zoomOut, texts.damaged};
+        QVERIFY(!words.contains(QString()));
+        // Two stamps, the first with two pictures of which the first is missing.
+        struct Source : PictureViewerSource
+        {
+            QList<QStringList> pictures{{u"gone.jpg"_s, u"gone-2.jpg"_s}, {}};
+            int stamp = 0;
+            QStringList picturePaths() override { return pictures.value(stamp); }
+            QStringList captions() override { return {}; }
+            QString stampName() override { return u"AFA 12"_s; }
+            bool moveToStamp(int delta) override { return (stamp += delta) == 1; }
+        } source;
+        PictureViewer viewer(source, texts);
+        QCOMPARE(viewer.captionLine(), u"AFA 12 – "_s + texts.pictureOf.arg(1).arg(2));
+        QVERIFY(texts.pictureOf.arg(1).arg(2).contains(u'1') &&
+                texts.pictureOf.arg(1).arg(2).contains(u'2'));
+        const QString message = viewer.canvas()->message();
+        QVERIFY2(message.startsWith(texts.cannotShow.section(u'%', 0, 0)) &&
+                     message.contains(u"gone.jpg: "_s),
+                 qPrintable(message));
+        viewer.moveToStamp(1);
+        QCOMPARE(viewer.canvas()->message(), texts.noPicture);
+        QStringList shown;
+        for (const QPushButton *button : viewer.findChildren<QPushButton *>())
+            shown.append(button->text());
+        for (const QString &word : {texts.previous, texts.next, texts.fit, texts.actualSize,
+                                    texts.previousStamp, texts.nextStamp, texts.close})
+            QVERIFY2(shown.contains(word), qPrintable(word));
     }
 
     // --- Qt's own windows -----------------------------------------------------------------

@@ -7,42 +7,24 @@
 #include "data/dm.h"
 #include "jpegimage.h"
 #include "picturefile.h"
+#include "pictureformats.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The JPEG a picture is kept as.
+// The JPEG a picture is kept as: a JPEG as it is, another format converted.
 QByteArray storedJpeg(const QByteArray &data, const QString &nameForMessages)
 {
-    if (!data.startsWith("\xFF\xD8")) {
-        QBuffer buffer;
-        buffer.setData(data);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (!size.isValid() || qint64(size.width()) * size.height() * 4 > JpegImage::kMaxImageBytes)
-            throw EPictureCopyError(u"%1: no picture this program reads"_s.arg(nameForMessages));
-        QImage image = reader.read();
-        if (image.isNull())
-            throw EPictureCopyError(u"%1: no picture this program reads"_s.arg(nameForMessages));
-        QByteArray jpeg;
-        QBuffer out(&jpeg);
-        out.open(QIODevice::WriteOnly);
-        image.convertToFormat(QImage::Format_RGB888).save(&out, "JPG", 92);
-        return jpeg;
-    }
     try {
-        JpegImage::decode(data, JpegImage::kMaxImageBytes, JpegImage::Strictness::Whole);
+        return PictureFormats::storedJpeg(data, nameForMessages);
     } catch (const EJpegError &error) {
-        throw EPictureCopyError(u"%1: %2"_s.arg(nameForMessages, error.message()));
+        throw EPictureCopyError(error.message());
     }
-    return data;
 }
 
 } // namespace

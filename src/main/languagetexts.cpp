@@ -113,7 +113,11 @@ const LanguageTexts &languageTexts(int index)
          u"Fjern"_s, u"OK"_s, u"Annuller"_s, u"tilføjelse af billede til frimærke %1"_s,
          u"fjernelse af billede fra frimærke %1"_s, u"ny rækkefølge af billeder til frimærke %1"_s,
          u"billedtekst til frimærke %1"_s},
-        {u"nr. %1"_s}};
+        {u"nr. %1"_s},
+        {u"Forrige"_s, u"Næste"_s, u"Tilpas"_s, u"1:1"_s, u"Forrige frimærke"_s,
+         u"Næste frimærke"_s, u"Luk"_s, u"%1 af %2"_s, u"Frimærket har intet billede."_s,
+         u"Billedet kan ikke vises.\n%1"_s, u"Zoom ind"_s, u"Zoom ud"_s,
+         u"Billedet er beskadiget og vises kun delvis. %1"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -215,7 +219,11 @@ const LanguageTexts &languageTexts(int index)
          u"Remove"_s, u"OK"_s, u"Cancel"_s, u"adding a picture to stamp %1"_s,
          u"removing a picture of stamp %1"_s, u"reordering the pictures of stamp %1"_s,
          u"caption of a picture of stamp %1"_s},
-        {u"no. %1"_s}};
+        {u"no. %1"_s},
+        {u"Previous"_s, u"Next"_s, u"Fit"_s, u"1:1"_s, u"Previous stamp"_s, u"Next stamp"_s,
+         u"Close"_s, u"%1 of %2"_s, u"The stamp has no picture."_s,
+         u"The picture cannot be shown.\n%1"_s, u"Zoom in"_s, u"Zoom out"_s,
+         u"The picture is damaged and shown only in part. %1"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -326,7 +334,11 @@ const LanguageTexts &languageTexts(int index)
          u"Fjern"_s, u"OK"_s, u"Avbryt"_s, u"tillegg av bilde til frimerke %1"_s,
          u"fjerning av bilde fra frimerke %1"_s, u"ny rekkefølge av bilder til frimerke %1"_s,
          u"bildetekst til frimerke %1"_s},
-        {u"nr. %1"_s}};
+        {u"nr. %1"_s},
+        {u"Forrige"_s, u"Neste"_s, u"Tilpass"_s, u"1:1"_s, u"Forrige frimerke"_s,
+         u"Neste frimerke"_s, u"Lukk"_s, u"%1 av %2"_s, u"Frimerket har ikke noe bilde."_s,
+         u"Bildet kan ikke vises.\n%1"_s, u"Zoom inn"_s, u"Zoom ut"_s,
+         u"Bildet er skadet og vises bare delvis. %1"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -439,7 +451,11 @@ const LanguageTexts &languageTexts(int index)
          u"Ta bort"_s, u"OK"_s, u"Avbryt"_s, u"tillägg av bild till frimärke %1"_s,
          u"borttagning av bild från frimärke %1"_s, u"ny ordning av bilder till frimärke %1"_s,
          u"bildtext till frimärke %1"_s},
-        {u"nr %1"_s}};
+        {u"nr %1"_s},
+        {u"Föregående"_s, u"Nästa"_s, u"Anpassa"_s, u"1:1"_s, u"Föregående frimärke"_s,
+         u"Nästa frimärke"_s, u"Stäng"_s, u"%1 av %2"_s, u"Frimärket har ingen bild."_s,
+         u"Bilden kan inte visas.\n%1"_s, u"Zooma in"_s, u"Zooma ut"_s,
+         u"Bilden är skadad och visas bara delvis. %1"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -558,7 +574,11 @@ const LanguageTexts &languageTexts(int index)
          u"Entfernen eines Bildes von Briefmarke %1"_s,
          u"neue Reihenfolge der Bilder von Briefmarke %1"_s,
          u"Bildunterschrift zu Briefmarke %1"_s},
-        {u"Nr. %1"_s}};
+        {u"Nr. %1"_s},
+        {u"Zurück"_s, u"Weiter"_s, u"Einpassen"_s, u"1:1"_s, u"Vorherige Marke"_s,
+         u"Nächste Marke"_s, u"Schließen"_s, u"%1 von %2"_s, u"Die Marke hat kein Bild."_s,
+         u"Das Bild kann nicht angezeigt werden.\n%1"_s, u"Vergrößern"_s, u"Verkleinern"_s,
+         u"Das Bild ist beschädigt und wird nur teilweise angezeigt. %1"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -3,6 +3,7 @@
 #include "dbcontrols/editmessages.h"
 #include "overview/conditionsform.h"
 #include "report/reportpreview.h"
+#include "widgets/pictureviewer.h"
 
 #include <QString>
 #include <QStringList>
@@ -185,6 +186,7 @@ struct LanguageTexts
     EditTexts editing;
     PictureTexts pictures;
     GalleryTexts gallery;
+    ViewerTexts viewer;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

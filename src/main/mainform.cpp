@@ -3,6 +3,7 @@
 #include "ui_mainform.h"
 
 #include "collection/jpegimage.h"
+#include "collection/pictureformats.h"
 #include "data/dm.h"
 #include "data/statustext.h"
 #include "dbcontrols/dbedit.h"
@@ -643,7 +644,8 @@ QString TMainForm::pictureFileName() const
 
 void TMainForm::showPicture(const QString &fileName)
 {
-    const QImage image = JpegImage::load(m_collection.picturePath(fileName));
+    // Upright, as a phone's photo says it was taken; the file stays as it came.
+    const QImage image = PictureFormats::loadForShowing(m_collection.picturePath(fileName)).image;
     m_ui->Image15->setPixmap(QPixmap::fromImage(image));
     // Full size: the scroll box shows scroll bars when the picture is larger.
     m_ui->Image15->resize(image.size());

@@ -5,11 +5,13 @@
 #include "mainform.h"
 
 #include "collection/picturefile.h"
+#include "data/dm.h"
 #include "languagetexts.h"
 #include "localization/qlanguagesource.h"
 #include "messages/handler.h"
 #include "messages/messages.h"
 #include "ui_mainform.h"
+#include "widgets/pictureviewer.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -45,6 +47,48 @@ bool carriesPictures(const QMimeData *data)
             return true;
     return false;
 }
+
+// The viewer's stamps are the stamp page's: the current country's, in their order.
+class StampPageStamps final : public PictureViewerSource
+{
+public:
+    StampPageStamps(Collection &collection, TDM &dm) : m_collection(collection), m_dm(dm) {}
+
+    QStringList picturePaths() override
+    {
+        QStringList paths;
+        for (const QString &name : m_collection.currentPictures())
+            paths.append(m_collection.picturePath(name));
+        return paths;
+    }
+    QStringList captions() override
+    {
+        QStringList captions;
+        for (const QString &name : m_collection.currentPictures())
+            captions.append(m_collection.pictureCaption(name));
+        return captions;
+    }
+    QString stampName() override
+    {
+        const QString name =
+            (m_dm.FrimTableKatalog->AsString() + u' ' + m_dm.FrimTableKatalognr->AsString())
+                .trimmed();
+        return name.isEmpty() ? u"nr. "_s + m_dm.FrimTableNum->AsString() : name;
+    }
+    bool moveToStamp(int delta) override
+    {
+        TTable &stamps = *m_dm.FrimTable;
+        const int at = stamps.RecNo();
+        if (at == 0 || at + delta < 1 || at + delta > stamps.RecordCount())
+            return false;
+        stamps.MoveBy(delta);
+        return true;
+    }
+
+private:
+    Collection &m_collection;
+    TDM &m_dm;
+};
 
 } // namespace
 
@@ -264,7 +308,18 @@ void TMainForm::addCarriedPictures(const QStringList &files, const QByteArray &j
 
 void TMainForm::VisBillede1Click()
 {
-    // The viewer comes with the pictures shown at full size.
+    if (!m_collection.saveStampForPicture() || m_collection.currentPictures().isEmpty())
+        return;
+    // The viewer moves the stamp page along when it shows another stamp.
+    StampPageStamps stamps(m_collection, m_dm);
+    PictureViewer viewer(stamps, languageTexts(m_languageSource->ActiveLanguage()).viewer, this);
+    viewer.showPicture(m_pictureIndex);
+    viewer.exec();
+    const QString stamp = shownStampIdentity();
+    if (stamp == m_pictureOf)
+        showStampPicture(viewer.pictureIndex());
+    else
+        Billede();
 }
 
 void TMainForm::BilledTekst1Click()

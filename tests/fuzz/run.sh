@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: run.sh [jpeg|language|filter|formshape|paradox|manifest] [SECONDS]
+# Usage: run.sh [jpeg|pictureformats|language|filter|formshape|paradox|manifest] [SECONDS]
 # Builds a libFuzzer target (default jpeg) into build-fuzz/ and runs it for SECONDS (default
 # 600) in one process, starting from its seed corpus. Crash, timeout and out-of-memory inputs
 # are left in the target's findings folder; the fuzzer stops at the first.
@@ -19,6 +19,11 @@ case $target in
 jpeg)
     seeds=$here/corpus-jpeg corpus=$build/corpus-jpeg
     findings=$build/findings-jpeg log=$build/fuzz-jpeg.log
+    max_len=65536
+    ;;
+pictureformats)
+    seeds=$here/corpus-pictureformats corpus=$build/corpus-pictureformats
+    findings=$build/findings-pictureformats log=$build/fuzz-pictureformats.log
     max_len=65536
     ;;
 language)
@@ -50,7 +55,7 @@ manifest)
     max_len=65536
     ;;
 *)
-    echo "usage: $0 [jpeg|language|filter|formshape|paradox|manifest] [SECONDS]" >&2
+    echo "usage: $0 [jpeg|pictureformats|language|filter|formshape|paradox|manifest] [SECONDS]" >&2
     exit 2
     ;;
 esac
@@ -96,6 +101,32 @@ app14="\xff\xee"
 com="\xff\xfe"
 jfif="JFIF\x00"
 adobe="Adobe"
+DICT
+    ;;
+pictureformats)
+    # The formats' signatures and the EXIF segment's parts, which the readers in Qt's
+    # plugins and in libjpeg cannot guide mutations to.
+    cat >"$dict" <<'DICT'
+soi="\xff\xd8"
+sos="\xff\xda"
+app1="\xff\xe1"
+exif="Exif\x00\x00"
+intel="II\x2a\x00\x08\x00\x00\x00"
+motorola="MM\x00\x2a\x00\x00\x00\x08"
+orientation_le="\x12\x01\x03\x00\x01\x00\x00\x00"
+orientation_be="\x01\x12\x00\x03\x00\x00\x00\x01"
+png="\x89PNG\x0d\x0a\x1a\x0a"
+ihdr="IHDR"
+idat="IDAT"
+iend="IEND"
+trns="tRNS"
+bmp="BM"
+riff="RIFF"
+webp="WEBP"
+vp8="VP8 "
+vp8l="VP8L"
+vp8x="VP8X"
+alph="ALPH"
 DICT
     ;;
 language)

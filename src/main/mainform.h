@@ -235,7 +235,8 @@ private:
     std::unique_ptr<PictureLink> m_pictureLink;
     // The stamp whose picture is shown ("+" while a new one is entered).
     QString m_pictureOf;
-    int m_pictureIndex = 0; // of the shown picture among the stamp's
+    int m_pictureIndex = 0;     // of the shown picture among the stamp's
+    QStringList m_draggedFiles; // of a drag over the picture box, as it entered
     bool m_picturesChanged = false;
     bool m_refreshQueued = false;
     bool m_stampsCountChanged = false;

@@ -36,6 +36,16 @@ constexpr qint64 kMaxPictureFileBytes = 256LL * 1024 * 1024;
 
 // Whether a drop or the clipboard carries pictures: files from a file manager, the bytes of
 // a JPEG, or an image another program put there.
+QStringList localFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (data)
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                files.append(url.toLocalFile());
+    return files;
+}
+
 bool carriesPictures(const QMimeData *data)
 {
     if (!data)
@@ -137,6 +147,10 @@ bool TMainForm::pictureBoxEvent(QObject *watched, QEvent *event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDropEvent *>(event);
+            // Some sources give their files' names only while the drag is under way, not
+            // with the drop: they are kept from its start.
+            if (event->type() == QEvent::DragEnter)
+                m_draggedFiles = localFiles(drag->mimeData());
             if (carriesPictures(drag->mimeData())) {
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();
@@ -152,10 +166,9 @@ bool TMainForm::pictureBoxEvent(QObject *watched, QEvent *event)
             // The drop ends before its pictures are read: a message box of theirs must not
             // run inside the file manager's drag.
             const QMimeData *data = drop->mimeData();
-            QStringList files;
-            for (const QUrl &url : data->urls())
-                if (url.isLocalFile())
-                    files.append(url.toLocalFile());
+            QStringList files = localFiles(data);
+            if (files.isEmpty())
+                files = std::exchange(m_draggedFiles, {});
             QByteArray jpeg = data->data(u"image/jpeg"_s);
             const QImage image = files.isEmpty() && jpeg.isEmpty()
                                      ? qvariant_cast<QImage>(data->imageData())
@@ -255,10 +268,7 @@ void TMainForm::IndsaetBillede1Click()
             languageTexts(m_languageSource->ActiveLanguage()).pictures.nothingToPaste);
         return;
     }
-    QStringList files;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
+    const QStringList files = localFiles(data);
     const QByteArray jpeg = data->data(u"image/jpeg"_s);
     const QImage image =
         files.isEmpty() && jpeg.isEmpty() ? qvariant_cast<QImage>(data->imageData()) : QImage();

@@ -766,6 +766,71 @@ def check_gallery(desktop):
     return f"{red} red and {blue} blue thumbnail pixels; the second stamp opened"
 
 
+@check("drop")
+def check_drop(desktop):
+    """A picture file dragged from a file manager onto the stamp page's picture box becomes
+    the stamp's picture ("1 af 1" below the box), and shows in the overview's gallery."""
+    problems = []
+    source_program = os.environ.get("ALBUMINO_DRAG_SOURCE")
+    if not source_program:
+        raise CheckFailure("ALBUMINO_DRAG_SOURCE does not name the drag source")
+    program = desktop.program("drop")
+    numbers = [number for number, in program.stamps()]
+    dropped = desktop.scratch / "dropped.png"
+    run("convert", "-size", "500x340", "xc:#20a040", str(dropped))
+    program.start()
+    program.wait_main_window()
+    program.open_page("Registrering")
+    # The picture, not the "Billede" menu's button beside it.
+    box = max((extents(node) for node in program.find_all(name="Billede") if showing(node)),
+              key=lambda bounds: bounds[2] * bounds[3])
+    source = subprocess.Popen([source_program, "20", "20", str(dropped)], env=desktop.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    try:
+        wait_for("the drag source", lambda: run("xdotool", "search", "--name",
+                                                "albumino-drag-source", check=False).strip())
+        time.sleep(0.5)
+        run("xdotool", "mousemove", "--sync", "100", "65")
+        run("xdotool", "mousedown", "1")
+        x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
+        for step in range(1, 21):
+            run("xdotool", "mousemove", "--sync", str(100 + (x - 100) * step // 20),
+                str(65 + (y - 65) * step // 20))
+            time.sleep(0.05)
+        time.sleep(0.3)
+        run("xdotool", "mouseup", "1")
+        outcome = source.communicate(timeout=10)[0].decode().strip()
+    finally:
+        if source.poll() is None:
+            source.kill()
+            source.wait()
+    if outcome != "copied":
+        problems.append(f"the drop was {outcome!r}, not copied")
+    picture = program.folder / "Billeder" / f"{numbers[0]}.jpg"
+    if not appears(picture.exists, 5):
+        problems.append(f"{picture.name} was not made")
+    elif not appears(lambda: program.find_all(name="1 af 1"), 5):
+        problems.append("the box does not say \"1 af 1\"")
+    program.shot("dropped")
+    program.open_page("Oversigt")
+    click(program.find("check box", "Galleri"))
+    gallery = wait_for("the gallery", lambda: next(
+        node for node in program.find_all(name="Galleri")
+        if node.getRoleName() != "check box" and showing(node) and extents(node)[2]))
+    green = 0
+    for _ in range(20):
+        green = colour_pixels(program.steady_shot("drop-gallery", extents(gallery)), "#20a040")
+        if green >= 10000:
+            break
+        time.sleep(0.2)
+    if green < 10000:
+        problems.append(f"the gallery shows {green} pixels of the dropped picture")
+    program.close_by_window_manager()
+    fail_if(problems)
+    return f"dropped as {picture.name}; {green} of its pixels in the gallery"
+
+
 @check("conditions")
 def check_conditions(desktop):
     """"Avanceret søgning..." from the Funktioner menu: a condition chosen with the keyboard

@@ -3,10 +3,15 @@
 #include "messages/messages.h"
 #include "tablefiles.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -275,6 +280,74 @@ private Q_SLOTS:
         QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::OpenFile);
         QCOMPARE(m_messages->requests[0].caption, u"Hent billede"_s);
         QCOMPARE(m_messages->requests[0].filter, u"Billeder (*.jpg)|*.jpg"_s);
+    }
+
+    // Further pictures come from "Tilføj...", a drop and Ctrl+V; the box says which it shows,
+    // moves between them, and a removed picture comes back with "Fortryd".
+    void furtherPicturesOnTheStampPage()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        writePicture(pictureOf(program.dm), {64, 48}, Qt::red);
+        choosePage(window, window.ui().TabSheet2);
+        QCOMPARE(window.ui().BilledNr1->text(), u"1 af 1"_s);
+        QVERIFY(!window.ui().NaesteBillede1->isEnabled());
+
+        writePicture(u"back.jpg"_s, {50, 70}, Qt::blue);
+        QImage certificate(90, 40, QImage::Format_ARGB32);
+        certificate.fill(Qt::green);
+        QVERIFY(certificate.save(u"certificate.png"_s, "PNG"));
+        m_messages->requests.clear();
+        m_messages->answers = {QStringList{QDir::current().filePath(u"back.jpg"_s),
+                                           QDir::current().filePath(u"certificate.png"_s)}};
+        window.ui().TilfoejBillede1->click();
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::OpenFiles);
+        QCOMPARE(window.ui().BilledNr1->text(), u"2 af 3"_s);
+        QCOMPARE(shown(window), QSize(50, 70));
+        QCOMPARE(window.ui().Label24->text(),
+                 u"%1-2.jpg"_s.arg(program.dm.FrimTableNum->AsString()));
+        QTest::keyClick(window.ui().ScrollBox1, Qt::Key_PageDown);
+        QCOMPARE(window.ui().BilledNr1->text(), u"3 af 3"_s);
+        QCOMPARE(shown(window), QSize(90, 40));
+        QTest::keyClick(window.ui().ScrollBox1, Qt::Key_PageUp);
+        QTest::keyClick(window.ui().ScrollBox1, Qt::Key_PageUp);
+        QCOMPARE(window.ui().BilledNr1->text(), u"1 af 3"_s);
+
+        // Dropped from a file manager.
+        QMimeData dragged;
+        writePicture(u"plate.jpg"_s, {30, 30}, Qt::yellow);
+        dragged.setUrls({QUrl::fromLocalFile(QDir::current().filePath(u"plate.jpg"_s))});
+        QWidget *box = window.ui().ScrollBox1->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dragged, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &drop);
+        QTRY_COMPARE(window.ui().BilledNr1->text(), u"4 af 4"_s);
+        QCOMPARE(shown(window), QSize(30, 30));
+
+        // Pasted from another program.
+        QImage scan(44, 22, QImage::Format_RGB32);
+        scan.fill(Qt::magenta);
+        QApplication::clipboard()->setImage(scan);
+        window.ui().IndsaetBillede1->trigger();
+        QCOMPARE(window.ui().BilledNr1->text(), u"5 af 5"_s);
+        QCOMPARE(shown(window), QSize(44, 22));
+
+        // Removed after its question, and back with "Fortryd".
+        m_messages->requests.clear();
+        m_messages->answers = {true};
+        window.ui().FjernBillede1->trigger();
+        QCOMPARE(m_messages->requests.size(), 1);
+        QCOMPARE(m_messages->requests[0].kind, Messages::Request::Kind::Confirmation);
+        QCOMPARE(window.ui().BilledNr1->text(), u"4 af 4"_s);
+        window.ui().Fortryd1->trigger();
+        QTRY_COMPARE(window.ui().BilledNr1->text(), u"4 af 5"_s);
+        window.ui().NaesteBillede1->click();
+        QCOMPARE(shown(window), QSize(44, 22));
     }
 
     void thePictureIsAlwaysTheCurrentStamps()

@@ -5,6 +5,7 @@
 #include "ui_mainform.h"
 
 #include "benchsupport.h"
+#include "collection/jpegimage.h"
 #include "collectiongenerator.h"
 #include "data/dm.h"
 #include "main/mainform.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,8 +61,11 @@ double rawTotal(const QString &stampFile)
 
 void report(const char *operation, double ms, double goalMs, double raw = 0, double ratio = 0)
 {
-    const bool ok = ms <= goalMs && (raw == 0 || ms <= ratio * raw);
-    if (raw > 0)
+    const bool ok = ms <= goalMs && (raw == 0 || ratio == 0 || ms <= ratio * raw);
+    if (raw > 0 && ratio == 0)
+        std::printf("%-46s %8.1f  raw %6.1f  goal <= %g ms %s\n", operation, ms, raw, goalMs,
+                    ok ? "ok" : "MISSED");
+    else if (raw > 0)
         std::printf("%-46s %8.1f  raw %6.1f  %5.2fx  goal <= %gx raw, <= %g ms %s\n", operation, ms,
                     raw, ms / raw, ratio, goalMs, ok ? "ok" : "MISSED");
     else
@@ -122,7 +127,7 @@ int main(int argc, char *argv[])
     }
 
     // The totals, a selection and a save, in one window on the overview page.
-    std::vector<double> totals, rawTotals, selections, saves;
+    std::vector<double> totals, rawTotals, selections, saves, moves, rawDecodes;
     {
         TDM dm;
         Collection commands(dm, Folders::inProgramFolder(QDir::currentPath()));
@@ -153,6 +158,30 @@ int main(int argc, char *argv[])
         });
         if (dm.FrimTable->State() != TDataSetState::Browse)
             std::printf("  (the stamp was not saved)\n");
+
+        // The next stamp with its picture of 1500 × 1000, as the navigator's ▶ shows it: two
+        // stamps with pictures, back and forth.
+        QImage picture(1500, 1000, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+        dm.FrimTable->First();
+        for (int i = 0; i < 2; ++i) {
+            picture.save(u"Billeder/%1.jpg"_s.arg(dm.FrimTableNum->AsString()), "JPG", 90);
+            dm.FrimTable->Next();
+        }
+        dm.FrimTable->First();
+        waitUntilIdle();
+        moves = timeRuns(repeat, [&](int run) {
+            window.ui().DBNavigator1->BtnClick(run % 2 ? TNavigateBtn::Prior : TNavigateBtn::Next);
+        });
+        if (window.ui().Image15->pixmap().width() != 1500)
+            std::printf("  (the stamp page does not show the picture)\n");
+        rawDecodes = timeRuns(repeat, [&](int) {
+            QFile file(u"Billeder/%1.jpg"_s.arg(dm.FrimTableNum->AsString()));
+            file.open(QIODevice::ReadOnly);
+            JpegImage::decode(file.readAll());
+        });
         window.close();
     }
 
@@ -192,6 +221,7 @@ int main(int argc, char *argv[])
     report("BeregnAll over every stamp", median(totals), 200, median(rawTotals), 4);
     report("choose a 1,000-stamp catalogue", median(selections), 60);
     report("save a changed stamp with its rules", median(saves), 60);
+    report("next stamp with its 1500 x 1000 picture", median(moves), 30, median(rawDecodes));
     report("close, nothing changed since the last backup", median(closes), 1000);
     report("close, changed: automatic backup (5 runs)", median(backupCloses),
            median(closes) + 1000);

@@ -652,6 +652,73 @@ private Q_SLOTS:
                  num + u"-%1.jpg"_s.arg(Collection::kMaxPictures));
     }
 
+    // The catalogue numbers of a series: the number counts, the text around it stays.
+    void seriesNumbersRunFromFirstToLast_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("plain") << u"100"_s << u"103"_s
+                               << QStringList{u"100"_s, u"101"_s, u"102"_s, u"103"_s};
+        QTest::newRow("one") << u" 7 "_s << u"7"_s << QStringList{u"7"_s};
+        QTest::newRow("a letter after")
+            << u"12a"_s << u"14a"_s << QStringList{u"12a"_s, u"13a"_s, u"14a"_s};
+        QTest::newRow("a text before")
+            << u"B 9"_s << u"B 11"_s << QStringList{u"B 9"_s, u"B 10"_s, u"B 11"_s};
+        QTest::newRow("leading zeros")
+            << u"008"_s << u"010"_s << QStringList{u"008"_s, u"009"_s, u"010"_s};
+        QTest::newRow("backwards") << u"103"_s << u"100"_s << QStringList();
+        QTest::newRow("other letters") << u"12a"_s << u"14b"_s << QStringList();
+        QTest::newRow("no number") << u"A"_s << u"B"_s << QStringList();
+        QTest::newRow("empty") << QString() << u"5"_s << QStringList();
+        QTest::newRow("too many") << u"1"_s << u"501"_s << QStringList();
+    }
+
+    void seriesNumbersRunFromFirstToLast()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QStringList, numbers);
+        QCOMPARE(Collection::seriesNumbers(first, last), numbers);
+    }
+
+    // A series is laid out in the stamp page's country as one step, with the rules of a save;
+    // a number the country has in that catalogue already is left out.
+    void aSeriesIsAddedAsOneStep()
+    {
+        addStamps();
+        QVERIFY(dm().LandTable->Locate(u"Land"_s, u"Côte d'Ivoire"_s));
+        collection().followCurrentCountry();
+        const QMap<QString, QStringList> before = collectionRows();
+        const int stamps = dm().FrimTable->RecordCount();
+        Collection::Series series{u"AFA"_s,  u"0"_s,    u"3"_s,   u"Fugle"_s,
+                                  u"1975"_s, QString(), QString()};
+        // "AFA 0" is the country's already.
+        QVERIFY(dm().FrimTable->Locate(u"Katalog"_s, u"AFA 0"_s));
+        dm().FrimTable->Edit();
+        dm().FrimTableKatalog->setAsString(u"AFA"_s);
+        dm().FrimTableKatalognr->setAsString(u"0"_s);
+        dm().FrimTable->Post();
+        const QMap<QString, QStringList> edited = collectionRows();
+        QCOMPARE(collection().addSeries(series), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(dm().FrimTable->RecordCount(), stamps + 3);
+        QVERIFY(dm().SerieTable->Locate(u"Serie"_s, u"Fugle"_s));
+        QVERIFY(dm().FrimTable->Locate(u"Katalognr"_s, u"2"_s));
+        QCOMPARE(dm().FrimTableSerie->AsString(), u"Fugle"_s);
+        QCOMPARE(dm().FrimTableAarstal->AsString(), u"1975"_s);
+        QCOMPARE(dm().FrimTableUbrugt->AsString(), u"0"_s);
+        QCOMPARE(collection().stepToUndo()->kind, Change::Kind::SeriesAdded);
+        QCOMPARE(collection().stepToUndo()->what, u"AFA 0-3"_s);
+        const QMap<QString, QStringList> after = collectionRows();
+        collection().undo();
+        QCOMPARE(collectionRows(), edited);
+        collection().redo();
+        QCOMPARE(collectionRows(), after);
+        collection().undo();
+        collection().undo();
+        QCOMPARE(collectionRows(), before);
+    }
+
     // A step whose record was changed since is refused whole: nothing is taken back, and the
     // step stays to be taken back once the record is as it was.
     void aStepChangedSinceIsRefused()

@@ -2,6 +2,7 @@
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
 #include "overview/conditionsform.h"
+#include "overview/seriesform.h"
 #include "tablefiles.h"
 
 #include <QAccessible>
@@ -977,6 +978,51 @@ private Q_SLOTS:
     // "Rediger": "Fortryd" and "Gentag" name their steps in the window's language, take a
     // deleted stamp back and delete it again, with the overview following, and refuse a step
     // whose stamp another program changed since.
+    // "Tilføj serie..." refuses what is no range and says why, keeping the window; a range
+    // adds its stamps, shows the first, and is one step of "Fortryd".
+    void aSeriesFromTheStampPage()
+    {
+        m_messages->expectErrors();
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        QVERIFY(program.dm.LandTable->Locate(u"Land"_s, u"Danmark"_s));
+        choosePage(window, window.ui().TabSheet2);
+        const int stamps = program.dm.FrimTable->RecordCount();
+        bool seen = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto *form = qobject_cast<SeriesForm *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            seen = true;
+            const auto closed = qScopeGuard([form] {
+                if (form->isVisible())
+                    form->reject();
+            });
+            form->catalogueEdit()->setEditText(u"Facit"_s);
+            form->firstEdit()->setText(u"12a"_s);
+            form->lastEdit()->setText(u"10a"_s);
+            m_messages->requests.clear();
+            form->addButton()->click();
+            QVERIFY(form->isVisible());
+            QVERIFY(m_messages->requests.size() == 1 &&
+                    m_messages->requests.first().kind == Messages::Request::Kind::Error);
+            QCOMPARE(form->focusWidget(), form->lastEdit());
+            form->lastEdit()->setText(u"14a"_s);
+            form->seriesEdit()->setEditText(u"Fugle"_s);
+            form->yearEdit()->setText(u"1975"_s);
+            form->addButton()->click();
+            QVERIFY(!form->isVisible());
+        });
+        window.ui().TilfoejSerie1->click();
+        QVERIFY(seen);
+        QCOMPARE(program.dm.FrimTable->RecordCount(), stamps + 3);
+        QCOMPARE(window.ui().DBEdit2->text(), u"Facit"_s);
+        QCOMPARE(program.dm.FrimTableKatalognr->AsString(), u"12a"_s);
+        QCOMPARE(window.ui().Fortryd1->text(), u"Fortryd tilføjelse af serie Facit 12a-14a"_s);
+        window.ui().Fortryd1->trigger();
+        QCOMPARE(program.dm.FrimTable->RecordCount(), stamps);
+    }
+
     void undoAndRedoFromTheMenu()
     {
         m_messages->expectErrors();

@@ -26,6 +26,7 @@ struct Change
         PictureRemoved,     // its later pictures moved up one place
         PicturesReordered,  // another picture is the stamp's first
         PictureCaptioned,   // a picture's caption changed
+        SeriesAdded,        // stamps of a series, one per catalogue number
         CollectionRestored, // a backup replaced the collection
         CollectionImported  // an older collection replaced it
     };

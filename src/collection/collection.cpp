@@ -231,6 +231,10 @@ void Collection::recordStep(const TTable &table, const Change &change)
     if (own == tables.end())
         return;
     HistoryStep::Record record{*own, change.record};
+    if (m_gathering) {
+        m_gathering->records.push_back(std::move(record));
+        return;
+    }
     // The pick-list values a stamp's save adds belong to the save's step: its rules write
     // them once the stamp is saved, so that step is the last.
     const HistoryStep *last = m_history.toUndo();

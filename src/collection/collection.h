@@ -184,6 +184,31 @@ public:
     // An empty caption removes it.
     void setPictureCaption(const QString &fileName, const QString &caption);
 
+    // --- a series at once ------------------------------------------------------------------
+
+    // The stamps of an issue, laid out before the collector fills in what they have: one
+    // stamp of the stamp page's country per catalogue number from `first` to `last` ("100"
+    // to "120", "12a" to "15a", "007" to "012"), with the fields they share and no copies.
+    struct Series
+    {
+        QString catalogue;
+        QString first;
+        QString last;
+        QString series;
+        QString year;
+        QString kind;
+        QString type;
+    };
+    static constexpr int kMaxSeriesStamps = 500;
+    // The catalogue numbers of the series; empty when `first` and `last` are no range (not
+    // numbers with the same text before and after them, or the last before the first) or
+    // when it would be more than kMaxSeriesStamps.
+    static QStringList seriesNumbers(const QString &first, const QString &last);
+    // Adds the stamps, as one step, with the record rules of a save on the stamp page (new
+    // values join the pick lists); a number the country has already in that catalogue is
+    // left out. Returns the numbers added. Throws ENoCurrentStamp without a country.
+    QStringList addSeries(const Series &series);
+
     // --- the window settings the collection keeps ----------------------------------------
 
     struct WindowSettings
@@ -295,6 +320,8 @@ private:
     // Writes what a step of several records left unwritten when the program stopped.
     void finishUnfinishedStep();
     History m_history;
+    // While a command of several saves runs, they are one step.
+    std::optional<HistoryStep> m_gathering;
     // The stamps of a country being deleted, as they were: its step brings them back.
     std::vector<HistoryStep::Record> m_countryStamps;
     // Copies of the pictures "Hent" replaced and made, for their steps.

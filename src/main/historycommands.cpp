@@ -12,7 +12,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString stepName(const EditTexts &texts, const PictureTexts &pictures, const HistoryStep &step)
+QString stepName(const EditTexts &texts, const PictureTexts &pictures, const SeriesTexts &series,
+                 const HistoryStep &step)
 {
     switch (step.kind) {
     case Change::Kind::StampAdded:
@@ -35,6 +36,8 @@ QString stepName(const EditTexts &texts, const PictureTexts &pictures, const His
         return pictures.picturesReordered.arg(step.what);
     case Change::Kind::PictureCaptioned:
         return pictures.pictureCaptioned.arg(step.what);
+    case Change::Kind::SeriesAdded:
+        return series.stepName.arg(step.what);
     case Change::Kind::PickListValueAdded:
         return texts.valueAdded.arg(step.what);
     case Change::Kind::PickListValueChanged:
@@ -54,7 +57,9 @@ void TMainForm::showEditItems()
     const EditTexts &texts = language.editing;
     const auto show = [&](QAction *item, const QString &verb, const HistoryStep *step) {
         item->setEnabled(step);
-        item->setText(step ? verb + u' ' + stepName(texts, language.pictures, *step) : verb);
+        item->setText(step ? verb + u' ' +
+                                 stepName(texts, language.pictures, language.addingSeries, *step)
+                           : verb);
     };
     show(m_ui->Fortryd1, texts.undo, m_collection.stepToUndo());
     show(m_ui->Gentag1, texts.redo, m_collection.stepToRedo());

@@ -117,7 +117,14 @@ const LanguageTexts &languageTexts(int index)
         {u"Forrige"_s, u"Næste"_s, u"Tilpas"_s, u"1:1"_s, u"Forrige frimærke"_s,
          u"Næste frimærke"_s, u"Luk"_s, u"%1 af %2"_s, u"Frimærket har intet billede."_s,
          u"Billedet kan ikke vises.\n%1"_s, u"Zoom ind"_s, u"Zoom ud"_s,
-         u"Billedet er beskadiget og vises kun delvis. %1"_s}};
+         u"Billedet er beskadiget og vises kun delvis. %1"_s},
+        {u"Tilføj serie"_s,
+         u"Et frimærke pr. katalognummer i landet, uden eksemplarer, så du bagefter kan udfylde det, du har. Numre, landet allerede har i kataloget, springes over."_s,
+         u"Katalog"_s, u"Fra nr."_s, u"til nr."_s, u"Serie"_s, u"Årstal"_s, u"Art"_s, u"Type"_s,
+         u"Tilføj"_s, u"Annuller"_s,
+         u"Skriv første og sidste katalognummer, fx 100 og 120 eller 12a og 15a: tal med samme tekst før og efter, højst %1 frimærker."_s,
+         u"Årstal: \"%1\" er ikke et årstal."_s,
+         u"Landet har allerede alle disse numre i kataloget."_s, u"tilføjelse af serie %1"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -223,7 +230,14 @@ const LanguageTexts &languageTexts(int index)
         {u"Previous"_s, u"Next"_s, u"Fit"_s, u"1:1"_s, u"Previous stamp"_s, u"Next stamp"_s,
          u"Close"_s, u"%1 of %2"_s, u"The stamp has no picture."_s,
          u"The picture cannot be shown.\n%1"_s, u"Zoom in"_s, u"Zoom out"_s,
-         u"The picture is damaged and shown only in part. %1"_s}};
+         u"The picture is damaged and shown only in part. %1"_s},
+        {u"Add series"_s,
+         u"One stamp per catalogue number in the country, with no copies, so that you can then fill in what you have. Numbers the country already has in the catalogue are skipped."_s,
+         u"Catalogue"_s, u"From no."_s, u"to no."_s, u"Series"_s, u"Year"_s, u"Kind"_s, u"Type"_s,
+         u"Add"_s, u"Cancel"_s,
+         u"Type the first and last catalogue number, e.g. 100 and 120 or 12a and 15a: numbers with the same text before and after, at most %1 stamps."_s,
+         u"Year: \"%1\" is not a year."_s,
+         u"The country already has all these numbers in the catalogue."_s, u"adding series %1"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -338,7 +352,14 @@ const LanguageTexts &languageTexts(int index)
         {u"Forrige"_s, u"Neste"_s, u"Tilpass"_s, u"1:1"_s, u"Forrige frimerke"_s,
          u"Neste frimerke"_s, u"Lukk"_s, u"%1 av %2"_s, u"Frimerket har ikke noe bilde."_s,
          u"Bildet kan ikke vises.\n%1"_s, u"Zoom inn"_s, u"Zoom ut"_s,
-         u"Bildet er skadet og vises bare delvis. %1"_s}};
+         u"Bildet er skadet og vises bare delvis. %1"_s},
+        {u"Legg til serie"_s,
+         u"Ett frimerke per katalognummer i landet, uten eksemplarer, så du etterpå kan fylle ut det du har. Numre landet allerede har i katalogen, hoppes over."_s,
+         u"Katalog"_s, u"Fra nr."_s, u"til nr."_s, u"Serie"_s, u"Årstall"_s, u"Art"_s, u"Type"_s,
+         u"Legg til"_s, u"Avbryt"_s,
+         u"Skriv første og siste katalognummer, f.eks. 100 og 120 eller 12a og 15a: tall med samme tekst før og etter, høyst %1 frimerker."_s,
+         u"Årstall: \"%1\" er ikke et årstall."_s,
+         u"Landet har allerede alle disse numrene i katalogen."_s, u"tillegg av serie %1"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -455,7 +476,14 @@ const LanguageTexts &languageTexts(int index)
         {u"Föregående"_s, u"Nästa"_s, u"Anpassa"_s, u"1:1"_s, u"Föregående frimärke"_s,
          u"Nästa frimärke"_s, u"Stäng"_s, u"%1 av %2"_s, u"Frimärket har ingen bild."_s,
          u"Bilden kan inte visas.\n%1"_s, u"Zooma in"_s, u"Zooma ut"_s,
-         u"Bilden är skadad och visas bara delvis. %1"_s}};
+         u"Bilden är skadad och visas bara delvis. %1"_s},
+        {u"Lägg till serie"_s,
+         u"Ett frimärke per katalognummer i landet, utan exemplar, så att du sedan kan fylla i det du har. Nummer som landet redan har i katalogen hoppas över."_s,
+         u"Katalog"_s, u"Från nr"_s, u"till nr"_s, u"Serie"_s, u"Årtal"_s, u"Sort"_s, u"Typ"_s,
+         u"Lägg till"_s, u"Avbryt"_s,
+         u"Skriv första och sista katalognumret, t.ex. 100 och 120 eller 12a och 15a: tal med samma text före och efter, högst %1 frimärken."_s,
+         u"Årtal: \"%1\" är inget årtal."_s, u"Landet har redan alla dessa nummer i katalogen."_s,
+         u"tillägg av serie %1"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -578,7 +606,14 @@ const LanguageTexts &languageTexts(int index)
         {u"Zurück"_s, u"Weiter"_s, u"Einpassen"_s, u"1:1"_s, u"Vorherige Marke"_s,
          u"Nächste Marke"_s, u"Schließen"_s, u"%1 von %2"_s, u"Die Marke hat kein Bild."_s,
          u"Das Bild kann nicht angezeigt werden.\n%1"_s, u"Vergrößern"_s, u"Verkleinern"_s,
-         u"Das Bild ist beschädigt und wird nur teilweise angezeigt. %1"_s}};
+         u"Das Bild ist beschädigt und wird nur teilweise angezeigt. %1"_s},
+        {u"Serie hinzufügen"_s,
+         u"Eine Briefmarke je Katalognummer im Land, ohne Exemplare, damit Sie danach ausfüllen können, was Sie haben. Nummern, die das Land im Katalog schon hat, werden übersprungen."_s,
+         u"Katalog"_s, u"Von Nr."_s, u"bis Nr."_s, u"Serie"_s, u"Jahr"_s, u"Art"_s, u"Typ"_s,
+         u"Hinzufügen"_s, u"Abbrechen"_s,
+         u"Geben Sie die erste und letzte Katalognummer ein, z. B. 100 und 120 oder 12a und 15a: Zahlen mit gleichem Text davor und danach, höchstens %1 Briefmarken."_s,
+         u"Jahr: \"%1\" ist keine Jahreszahl."_s,
+         u"Das Land hat alle diese Nummern schon im Katalog."_s, u"Hinzufügen der Serie %1"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

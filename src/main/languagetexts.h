@@ -2,6 +2,7 @@
 
 #include "dbcontrols/editmessages.h"
 #include "overview/conditionsform.h"
+#include "overview/seriesform.h"
 #include "report/reportpreview.h"
 #include "widgets/pictureviewer.h"
 
@@ -187,6 +188,7 @@ struct LanguageTexts
     PictureTexts pictures;
     GalleryTexts gallery;
     ViewerTexts viewer;
+    SeriesTexts addingSeries;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -86,6 +86,8 @@ public:
     void BilledTekst1Click();
     void FoersteBillede1Click();
     void FjernBillede1Click();
+    // "Tilføj serie...": a stamp per catalogue number of an issue in the stamp page's country.
+    void TilfoejSerie1Click();
 
     // The help and information commands; the sender of Help1Click carries the page's path
     // in its hint.

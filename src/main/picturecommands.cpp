@@ -110,6 +110,8 @@ void TMainForm::connectPictureCommands()
                    [this] { showStampPicture(m_pictureIndex + 1); });
     connectHandler(m_ui->TilfoejBillede1, &QToolButton::clicked, this,
                    [this] { TilfoejBillede1Click(); });
+    connectHandler(m_ui->TilfoejSerie1, &QToolButton::clicked, this,
+                   [this] { TilfoejSerie1Click(); });
     auto *menu = new QMenu(m_ui->Billede1);
     for (QAction *action : {m_ui->VisBillede1, m_ui->IndsaetBillede1, m_ui->BilledTekst1,
                             m_ui->FoersteBillede1, m_ui->FjernBillede1})

@@ -4,18 +4,20 @@
 # What building the program (and the collection generator of --demo) and running it need:
 # ./run.sh installs these alone. The fonts are the ones the program puts in place of the
 # Windows fonts its windows name; Qt's translations put its own dialogs in the program's
-# language; Qt's image format plugins read the TIFF and WebP pictures a user brings in.
+# language; Qt's image format plugins read the TIFF and WebP pictures a user brings in;
+# libxlsxwriter writes the overview's export as an Excel workbook.
 albumino_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev
+    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev libxlsxwriter-dev
     fonts-dejavu-core fonts-liberation qt6-translations-l10n qt6-image-formats-plugins
 )
 
 # What only ./test.sh needs on top: the format check and the static analyser, the sqlite3
 # shell and ImageMagick the suites call, the Paradox reader the fixtures are checked with, and
-# the desktop checks' display, window manager, input, accessibility bus and PDF reader.
+# the desktop checks' display, window manager, input, accessibility bus and PDF reader, and
+# unzip, which opens the exported workbooks.
 albumino_test_packages=(
-    clang-format-14 cppcheck sqlite3 imagemagick pxlib-dev
+    clang-format-14 cppcheck sqlite3 imagemagick pxlib-dev unzip
     xvfb xauth xdotool x11-utils openbox wmctrl poppler-utils
     desktop-file-utils appstream
     dbus at-spi2-core python3-pyatspi

@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -41,11 +42,16 @@ qsizetype longestLine(QStringView text)
     return longest;
 }
 
-// The characters an amount takes when shown with two decimals and grouping.
-qsizetype amountWidth(double value)
+// The characters a number takes when shown: its digits, a sign, and for an amount the
+// grouping separators and two decimals. Counted rather than formatted, being asked of
+// every number written.
+qsizetype numberWidth(double value, bool isAmount)
 {
-    static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
-    return grouped.toString(value, 'f', 2).size();
+    qsizetype digits = 1;
+    for (double whole = std::abs(value); whole >= 10 && digits < 20; whole /= 10)
+        ++digits;
+    const qsizetype sign = value < 0 ? 1 : 0;
+    return isAmount ? sign + digits + (digits - 1) / 3 + 3 : sign + digits;
 }
 
 // Whether the file holds a whole zip archive: its directory's end record closes the file and
@@ -146,8 +152,7 @@ int write(TTable &table, const QList<Export::Column> &columns, const QString &pa
                             type == TFieldType::Currency || type == TFieldType::Float;
                         check(worksheet_write_number(sheet, cellRow, cellColumn, *number,
                                                      isAmount ? amount : whole));
-                        width = isAmount ? amountWidth(*number)
-                                         : QString::number(qint64(*number)).size();
+                        width = numberWidth(*number, isAmount);
                         break;
                     }
                     [[fallthrough]];

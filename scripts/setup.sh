@@ -14,10 +14,9 @@ albumino_packages=(
 
 # What only ./test.sh needs on top: the format check and the static analyser, the sqlite3
 # shell and ImageMagick the suites call, the Paradox reader the fixtures are checked with, and
-# the desktop checks' display, window manager, input, accessibility bus and PDF reader, and
-# unzip, which opens the exported workbooks.
+# the desktop checks' display, window manager, input, accessibility bus and PDF reader.
 albumino_test_packages=(
-    clang-format-14 cppcheck sqlite3 imagemagick pxlib-dev unzip
+    clang-format-14 cppcheck sqlite3 imagemagick pxlib-dev
     xvfb xauth xdotool x11-utils openbox wmctrl poppler-utils
     desktop-file-utils appstream
     dbus at-spi2-core python3-pyatspi

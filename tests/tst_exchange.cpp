@@ -861,7 +861,10 @@ private Q_SLOTS:
         QCOMPARE(collectionIn(data, pictures), before);
         QCOMPARE(entriesOf(disk), QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
 
-        // The export onto the full disk says so, and leaves no file.
+        // The export onto the full disk says so, and leaves no file; a workbook written
+        // there before stays as it was.
+        const QString workbook = QDir(disk).filePath(u"oversigt.xlsx"_s);
+        writeFile(workbook, "tidligere");
         writeFile(QDir(disk).filePath(u"fyld"_s), QByteArray(400 * 1024, 'f'));
         TDM dm;
         dm.OpenTables();
@@ -873,15 +876,17 @@ private Q_SLOTS:
             QVERIFY2(QString::fromUtf8(error.what()).contains(u"the disk is full"_s), error.what());
         }
         QVERIFY(!QFileInfo::exists(csv));
-        const QString workbook = QDir(disk).filePath(u"oversigt.xlsx"_s);
         try {
             XlsxExport::write(*dm.FrimAllTable, {{u"Katalog"_s, u"Katalog"_s}}, workbook);
             QFAIL("a workbook onto a full disk was reported as written");
         } catch (const Export::EExportError &error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(u"the disk is full"_s), error.what());
         }
-        QCOMPARE(entriesOf(disk),
-                 QStringList({u"Billeder"_s, u"Data"_s, u"fyld"_s, u"Sikkerhedskopier"_s}));
+        QCOMPARE(entriesOf(disk), QStringList({u"Billeder"_s, u"Data"_s, u"fyld"_s,
+                                               u"oversigt.xlsx"_s, u"Sikkerhedskopier"_s}));
+        QFile earlier(workbook);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("tidligere"));
     }
 
     // --- the export to a spreadsheet -----------------------------------------------------

@@ -4,10 +4,11 @@
 # What building the program (and the collection generator of --demo) and running it need:
 # ./run.sh installs these alone. The fonts are the ones the program puts in place of the
 # Windows fonts its windows name; Qt's translations put its own dialogs in the program's
-# language; Qt's image format plugins read the TIFF and WebP pictures a user brings in.
+# language; Qt's image format plugins read the TIFF and WebP pictures a user brings in;
+# libxlsxwriter writes the overview's export as an Excel workbook.
 albumino_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev
+    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev libxlsxwriter-dev
     fonts-dejavu-core fonts-liberation qt6-translations-l10n qt6-image-formats-plugins
 )
 

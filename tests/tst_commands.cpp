@@ -454,6 +454,42 @@ private Q_SLOTS:
         QVERIFY(m_messages->requests.last().filter.startsWith(QDir::currentPath() + u'/'));
     }
 
+    // The name's extension chooses the file's kind; a name without one of the offered
+    // extensions gets the CSV's.
+    void theNameChoosesTheKindOfFile_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("begins");
+        QTest::newRow("workbook") << u"Udvalgte.xlsx"_s << u"Udvalgte.xlsx"_s
+                                  << QByteArray("PK\x03\x04");
+        QTest::newRow("workbook, capitals")
+            << u"Udvalgte.XLSX"_s << u"Udvalgte.XLSX"_s << QByteArray("PK\x03\x04");
+        QTest::newRow("CSV") << u"Udvalgte.csv"_s << u"Udvalgte.csv"_s
+                             << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("another extension")
+            << u"Udvalgte.txt"_s << u"Udvalgte.txt.csv"_s << QByteArray("\xEF\xBB\xBF");
+    }
+
+    void theNameChoosesTheKindOfFile()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, begins);
+        makeCollection(768, 1024, 0);
+        Program program;
+        m_messages->requests.clear();
+        m_messages->answers = {QDir::current().filePath(answer)};
+        program.window.ui().EksporterOversigt1->trigger();
+        QCOMPARE(m_messages->requests.size(), 2);
+        QVERIFY2(m_messages->requests[1].text.startsWith(u"The overview has been saved in:"_s),
+                 qPrintable(m_messages->requests[1].text));
+        QCOMPARE(QDir::current().entryList({u"Udvalgte*"_s}, QDir::Files), QStringList{written});
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(begins.size()) == begins);
+    }
+
     // Every column of the export is headed by a word of the language shown, whatever the
     // grid's title: never a stored name such as "Aarstal" or "VaerdiUbrugt".
     void theExportIsHeadedByWordsInEveryLanguage_data()

@@ -2,6 +2,7 @@
 #include "exchange/backup.h"
 #include "exchange/collectionfiles.h"
 #include "exchange/csvexport.h"
+#include "exchange/xlsxexport.h"
 #include "keptfiles.h"
 #include "tablefiles.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -87,6 +89,58 @@ bool runSql(const QString &path, const QString &sql)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A workbook's first sheet as a spreadsheet program reads it, from the XML inside the zip:
+// {"cells": {"A1": {"type", "value", "formula", "bold", "format"}}, "pane": {its attributes},
+// "columns": [{"min", "max", "width"}]}. The format is the number format's code.
+QJsonObject sheetOf(const QString &workbook)
+{
+    static const QString reader = uR"(
+import json, sys, zipfile
+import xml.etree.ElementTree as ET
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
+book = zipfile.ZipFile(sys.argv[1])
+assert book.testzip() is None
+sheet = ET.fromstring(book.read('xl/worksheets/sheet1.xml'))
+styles = ET.fromstring(book.read('xl/styles.xml'))
+shared = []
+if 'xl/sharedStrings.xml' in book.namelist():
+    for si in ET.fromstring(book.read('xl/sharedStrings.xml')).findall('m:si', ns):
+        shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
+codes = {0: 'General', 1: '0', 2: '0.00', 3: '#,##0', 4: '#,##0.00'}
+for f in styles.findall('m:numFmts/m:numFmt', ns):
+    codes[int(f.get('numFmtId'))] = f.get('formatCode')
+fonts = styles.findall('m:fonts/m:font', ns)
+xfs = styles.findall('m:cellXfs/m:xf', ns)
+cells = {}
+for c in sheet.iter('{%s}c' % ns['m']):
+    xf = xfs[int(c.get('s', '0'))]
+    kind = c.get('t', 'n')
+    if kind == 'inlineStr':
+        value = ''.join(t.text or '' for t in c.iter('{%s}t' % ns['m']))
+    elif kind == 's':
+        value = shared[int(c.find('m:v', ns).text)]
+    else:
+        v = c.find('m:v', ns)
+        value = v.text if v is not None else None
+    cells[c.get('r')] = {
+        'type': kind, 'value': value, 'formula': c.find('m:f', ns) is not None,
+        'bold': fonts[int(xf.get('fontId', '0'))].find('m:b', ns) is not None,
+        'format': codes.get(int(xf.get('numFmtId', '0')), '?')}
+pane = sheet.find('m:sheetViews/m:sheetView/m:pane', ns)
+columns = [{k: float(v) for k, v in c.attrib.items() if k in ('min', 'max', 'width')}
+           for c in sheet.findall('m:cols/m:col', ns)]
+print(json.dumps({'cells': cells, 'pane': dict(pane.attrib) if pane is not None else {},
+                  'columns': columns}))
+)"_s;
+    QProcess python;
+    python.start(u"python3"_s, {u"-c"_s, reader, workbook});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        qWarning("%s", python.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 } // namespace
@@ -807,7 +861,10 @@ private Q_SLOTS:
         QCOMPARE(collectionIn(data, pictures), before);
         QCOMPARE(entriesOf(disk), QStringList({u"Billeder"_s, u"Data"_s, u"Sikkerhedskopier"_s}));
 
-        // The export onto the full disk says so, and leaves no file.
+        // The export onto the full disk says so, and leaves no file; a workbook written
+        // there before stays as it was.
+        const QString workbook = QDir(disk).filePath(u"oversigt.xlsx"_s);
+        writeFile(workbook, "tidligere");
         writeFile(QDir(disk).filePath(u"fyld"_s), QByteArray(400 * 1024, 'f'));
         TDM dm;
         dm.OpenTables();
@@ -819,6 +876,17 @@ private Q_SLOTS:
             QVERIFY2(QString::fromUtf8(error.what()).contains(u"the disk is full"_s), error.what());
         }
         QVERIFY(!QFileInfo::exists(csv));
+        try {
+            XlsxExport::write(*dm.FrimAllTable, {{u"Katalog"_s, u"Katalog"_s}}, workbook);
+            QFAIL("a workbook onto a full disk was reported as written");
+        } catch (const Export::EExportError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"the disk is full"_s), error.what());
+        }
+        QCOMPARE(entriesOf(disk), QStringList({u"Billeder"_s, u"Data"_s, u"fyld"_s,
+                                               u"oversigt.xlsx"_s, u"Sikkerhedskopier"_s}));
+        QFile earlier(workbook);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("tidligere"));
     }
 
     // --- the export to a spreadsheet -----------------------------------------------------
@@ -1002,6 +1070,183 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(u"Findes ikke"_s)));
         QCOMPARE(QDir(m_dir->path()).entryList({u"*.csv*"_s}, QDir::Files | QDir::Hidden),
                  QStringList({u"Oversigt.csv"_s}));
+    }
+
+    // The overview as a workbook, read back from the sheet's XML as a spreadsheet reads it.
+    void aWorkbookHoldsNumbersAsNumbersAndTextsAsText()
+    {
+        TDM dm;
+        dm.OpenTables();
+        TTable &all = *dm.FrimAllTable;
+        const QString note = u"Købt hos Jens på Østerbro, med stempel fra Ærø og "_s
+                             u"et tydeligt vandmærke i øverste hjørne\nAnden linje"_s;
+        QVERIFY(all.Locate(u"Katalog"_s, u"AFA 1"_s));
+        all.Edit();
+        all.FieldByName(u"Motiv"_s)->setAsString(u"=SUM(A1:A3) er ikke en formel"_s);
+        all.FieldByName(u"Farve"_s)->setAsString(u"rød, blå & grøn <æøå ÆØÅ>"_s);
+        all.FieldByName(u"Aarstal"_s)->setAsInteger(1990);
+        all.FieldByName(u"Ubrugt"_s)->setAsInteger(3);
+        all.FieldByName(u"VaerdiUbrugt"_s)->setAsFloat(1234.5678);
+        all.FieldByName(u"Udgivet"_s)->setAsString(u"1.2.1990"_s);
+        all.FieldByName(u"Notater"_s)->setAsString(note);
+        all.Post();
+        QVERIFY(all.Locate(u"Katalog"_s, u"AFA 3"_s));
+        all.Edit();
+        all.FieldByName(u"VaerdiUbrugt"_s)->setAsFloat(-12.5);
+        all.Post();
+        // The overview as the user left it: two of the three stamps, the last first.
+        all.setFilter(u"Katalog <> 'AFA 2'"_s);
+        all.setFiltered(true);
+        all.setIndexFieldNames(u"Katalog"_s);
+        all.First();
+        const qint64 current = all.FieldByName(u"Num"_s)->AsInteger();
+        const QList<Export::Column> columns{
+            {u"Katalog"_s, u"Katalog"_s}, {u"Motiv"_s, u"Motiv"_s},
+            {u"Farve"_s, u"Farve"_s},     {u"Aarstal"_s, u"Årstal"_s},
+            {u"Ubrugt"_s, u"Ubrugt"_s},   {u"VaerdiUbrugt"_s, u"Værdi ubrugt"_s},
+            {u"Udgivet"_s, u"Udgivet"_s}, {u"Num"_s, u"Nummer"_s},
+            {u"Notater"_s, u"Notater"_s}};
+        const QString workbook = path(u"Oversigt.xlsx"_s);
+        int told = 0;
+        QCOMPARE(XlsxExport::write(all, columns, workbook,
+                                   [&](int done, int total) {
+                                       told = done;
+                                       return done <= total;
+                                   }),
+                 2);
+        QCOMPARE(told, 2);
+        QCOMPARE(all.FieldByName(u"Num"_s)->AsInteger(), current);
+        QCOMPARE(entriesOf(m_dir->path()),
+                 QStringList({u"Billeder"_s, u"Data"_s, u"Oversigt.xlsx"_s}));
+
+        const QJsonObject sheet = sheetOf(workbook);
+        QVERIFY(!sheet.isEmpty());
+        const QJsonObject cells = sheet[u"cells"_s].toObject();
+        // The first row: the titles, bold, and frozen above the rows that scroll.
+        const QStringList letters{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s,
+                                  u"F"_s, u"G"_s, u"H"_s, u"I"_s};
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            const QJsonObject title = cells[letters[column] + u'1'].toObject();
+            QCOMPARE(title[u"value"_s].toString(), columns[column].title);
+            QVERIFY(title[u"bold"_s].toBool());
+        }
+        const QJsonObject pane = sheet[u"pane"_s].toObject();
+        QCOMPARE(pane[u"state"_s].toString(), u"frozen"_s);
+        QCOMPARE(pane[u"ySplit"_s].toString(), u"1"_s);
+        QCOMPARE(pane[u"topLeftCell"_s].toString(), u"A2"_s);
+        QVERIFY(!pane.contains(u"xSplit"_s));
+
+        // Every cell of the rows: its kind, its value and how it is shown. A text is a string
+        // whatever it begins with; an empty field has no cell.
+        const QString number = u"number"_s;
+        const QString text = u"text"_s;
+        const QList<QStringList> expected{
+            {u"A2"_s, text, u"AFA 1"_s, u"General"_s},
+            {u"B2"_s, text, u"=SUM(A1:A3) er ikke en formel"_s, u"General"_s},
+            {u"C2"_s, text, u"rød, blå & grøn <æøå ÆØÅ>"_s, u"General"_s},
+            {u"D2"_s, number, u"1990"_s, u"0"_s},
+            {u"E2"_s, number, u"3"_s, u"0"_s},
+            {u"F2"_s, number, u"1234.5678"_s, u"#,##0.00"_s},
+            {u"G2"_s, text, u"1.2.1990"_s, u"General"_s},
+            {u"H2"_s, number, u"1"_s, u"0"_s},
+            {u"I2"_s, text, note, u"General"_s},
+            {u"A3"_s, text, u"AFA 3"_s, u"General"_s},
+            // The stamp rules saved a count of 0 with the value.
+            {u"E3"_s, number, u"0"_s, u"0"_s},
+            {u"F3"_s, number, u"-12.5"_s, u"#,##0.00"_s},
+            {u"H3"_s, number, u"3"_s, u"0"_s},
+        };
+        QCOMPARE(cells.size(), columns.size() + expected.size());
+        for (const QStringList &cell : expected) {
+            const QJsonObject read = cells[cell[0]].toObject();
+            QVERIFY2(!read.isEmpty(), qPrintable(cell[0]));
+            const QString type = read[u"type"_s].toString();
+            QVERIFY2(cell[1] == number ? type == u"n"_s : type == u"inlineStr"_s || type == u"s"_s,
+                     qPrintable(cell[0] + u' ' + type));
+            QVERIFY2(!read[u"formula"_s].toBool(), qPrintable(cell[0]));
+            QCOMPARE(read[u"value"_s].toString(), cell[2]);
+            QCOMPARE(read[u"format"_s].toString(), cell[3]);
+            QVERIFY(!read[u"bold"_s].toBool());
+        }
+
+        // Each column as wide as its longest text (the title's included), the note's no
+        // wider than the limit.
+        const QJsonArray widths = sheet[u"columns"_s].toArray();
+        QMap<int, double> width;
+        for (const QJsonValue &column : widths)
+            for (int at = column[u"min"_s].toInt(); at <= column[u"max"_s].toInt(); ++at)
+                width[at] = column[u"width"_s].toDouble();
+        QCOMPARE(width.size(), columns.size());
+        const QList<qsizetype> longest{7, 29, 26, 6, 6, 12, 8, 6};
+        for (qsizetype column = 0; column < longest.size(); ++column) {
+            QVERIFY2(width[int(column) + 1] >= double(longest[column]),
+                     qPrintable(columns[column].title));
+            QVERIFY2(width[int(column) + 1] <= double(longest[column]) + 4,
+                     qPrintable(columns[column].title));
+        }
+        // (A spreadsheet adds a little padding to the width it is given.)
+        QVERIFY(width[9] >= XlsxExport::kWidestColumn && width[9] < XlsxExport::kWidestColumn + 1);
+    }
+
+    void aWorkbookIsWholeOrNotThere_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("cancelled") << u"Eksport"_s << false << true;
+        QTest::newRow("a folder that cannot be written") << u"Eksport"_s << true << false;
+        QTest::newRow("a folder that is not there") << u"Findes ikke"_s << false << false;
+    }
+
+    void aWorkbookIsWholeOrNotThere()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, cancelled);
+        const QString into = path(folder);
+        const QString workbook = QDir(into).filePath(u"Oversigt.xlsx"_s);
+        if (folder == u"Eksport"_s) {
+            QVERIFY(QDir().mkdir(into));
+            writeFile(workbook, "tidligere");
+        }
+        const auto makeWritable = [&] {
+            QFile::setPermissions(into, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner);
+        };
+        const auto writableAtLast = qScopeGuard(makeWritable);
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(into, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            QFile probe(QDir(into).filePath(u"prøve"_s));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("this user may write into a read-only folder");
+            }
+        }
+        TDM dm;
+        dm.OpenTables();
+        const QList<Export::Column> columns{{u"Katalog"_s, u"Katalog"_s}};
+        try {
+            XlsxExport::write(*dm.FrimAllTable, columns, workbook,
+                              [&](int, int) { return !cancelled; });
+            QFAIL("the workbook was reported as written");
+        } catch (const Exchange::Cancelled &) {
+            QVERIFY(cancelled);
+        } catch (const Export::EExportError &error) {
+            QVERIFY(!cancelled);
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"Oversigt.xlsx cannot be written"_s),
+                     error.what());
+        }
+        makeWritable();
+        // An earlier file of the name is as it was, and nothing else is left.
+        if (folder == u"Eksport"_s) {
+            QCOMPARE(entriesOf(into), QStringList({u"Oversigt.xlsx"_s}));
+            QFile earlier(workbook);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("tidligere"));
+        } else {
+            QVERIFY(!QFileInfo::exists(into));
+        }
+        QCOMPARE(entriesOf(m_dir->path()).size(), folder == u"Eksport"_s ? 3 : 2);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "searchindex.h"
 
 #include "exchange/collectionfiles.h"
+#include "exchange/csvexport.h"
+#include "exchange/xlsxexport.h"
 
 #include "data/collectionschema.h"
 #include "data/dm.h"
@@ -967,14 +969,16 @@ ParadoxImport::Imported Collection::import(const ParadoxImport::Found &found, bo
     return imported;
 }
 
-int Collection::exportOverview(QList<CsvExport::Column> columns, const QString &path,
+int Collection::exportOverview(QList<Export::Column> columns, const QString &path,
                                const QLocale &locale, const Exchange::Progress &progress)
 {
     // The number and the notes close every export; a caller may head them with words of its
     // own.
     for (const QString &field : {u"Num"_s, u"Notater"_s})
         if (std::none_of(columns.cbegin(), columns.cend(),
-                         [&](const CsvExport::Column &column) { return column.field == field; }))
+                         [&](const Export::Column &column) { return column.field == field; }))
             columns.append({field, field});
+    if (path.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        return XlsxExport::write(*m_dm.FrimAllTable, columns, path, progress);
     return CsvExport::write(*m_dm.FrimAllTable, columns, path, locale, progress);
 }

@@ -6,7 +6,7 @@
 // and never shows anything itself. Long work takes an Exchange::Progress, which cancels by
 // returning false (the command then throws Exchange::Cancelled after undoing what it began).
 // Failures are exceptions: EDatabaseError from the tables, Backup::EBackupError,
-// ParadoxImport::EImportError, CsvExport::EExportError and EPictureCopyError from the files.
+// ParadoxImport::EImportError, Export::EExportError and EPictureCopyError from the files.
 //
 // Every change a collector makes is told as one named Change (change.h) through changed():
 // the records the data-aware controls save or delete in any window, as the table engine
@@ -19,7 +19,7 @@
 #include "collection/keptdata.h"
 #include "collection/searchindex.h"
 #include "exchange/backup.h"
-#include "exchange/csvexport.h"
+#include "exchange/exportrecords.h"
 #include "exchange/paradoximport.h"
 #include "exchange/progress.h"
 
@@ -295,9 +295,10 @@ public:
     // --- the overview to a spreadsheet -------------------------------------------------------
 
     // Writes the stamps the overview lists, in its order, with `columns` and then the number
-    // and the notes (those of them `columns` does not name already), to `path`. Returns the
-    // number of stamps written.
-    int exportOverview(QList<CsvExport::Column> columns, const QString &path, const QLocale &locale,
+    // and the notes (those of them `columns` does not name already), to `path`: an Excel
+    // workbook when its name ends in ".xlsx", else a CSV file. Returns the number of stamps
+    // written.
+    int exportOverview(QList<Export::Column> columns, const QString &path, const QLocale &locale,
                        const Exchange::Progress &progress = {});
 
 Q_SIGNALS:

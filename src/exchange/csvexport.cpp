@@ -3,10 +3,7 @@
 #include "store/field.h"
 #include "store/table.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSaveFile>
-#include <QStorageInfo>
 
 #include <cmath>
 #include <stdexcept>
@@ -16,9 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace CsvExport {
 
 namespace {
-
-// Less room than this on the disk after a failed write: it is full.
-constexpr qint64 kRoomLeft = 64 * 1024;
 
 // Money and other numbers with two decimals, more where the value has them (up to four,
 // the store's precision), no grouping.
@@ -110,18 +104,12 @@ int write(TTable &table, const QList<Column> &columns, const QString &path,
     QLocale locale = shownLocale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const QChar delimiter = locale.decimalPoint() == u","_s ? u';' : u',';
-    std::vector<const TField *> fields;
-    for (const Column &column : columns)
-        fields.push_back(table.FieldByName(column.field));
+    const std::vector<const TField *> fields = Export::fieldsOf(table, columns);
 
     QSaveFile file(path);
     const auto failed = [&] {
-        // A write that the disk has no room for may come back without a reason of its own.
-        const QStorageInfo disk(QFileInfo(path).absolutePath());
-        const bool full = file.error() == QFileDevice::ResourceError ||
-                          (disk.isValid() && disk.bytesAvailable() < kRoomLeft);
-        throw ECsvExportError(u"%1 cannot be written: %2"_s.arg(
-            QDir::toNativeSeparators(path), full ? u"the disk is full"_s : file.errorString()));
+        Export::throwNotWritten(path, file.errorString(),
+                                file.error() == QFileDevice::ResourceError);
     };
     // Unbuffered: a write the disk has no room for fails where it is made. Through Qt's
     // buffer, the last piece could be lost on a full disk and the export still succeed.
@@ -136,21 +124,19 @@ int write(TTable &table, const QList<Column> &columns, const QString &path,
         lines += textField(column.title, delimiter) + delimiter.toLatin1();
     endLine(lines);
 
-    const int count = table.RecordCount();
-    constexpr int kStep = 1000;
-    for (int row = 0; row < count; ++row) {
-        for (const TField *field : fields)
-            lines += fieldText(table.valueAt(row, field->Index()), field->DataType(), locale,
-                               delimiter) +
-                     delimiter.toLatin1();
-        endLine(lines);
-        if ((row + 1) % kStep == 0 || row + 1 == count) {
+    const int count = Export::forEachRecord(
+        table, fields, progress,
+        [&](int, const QList<QVariant> &values) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                lines += fieldText(values[qsizetype(i)], fields[i]->DataType(), locale, delimiter) +
+                         delimiter.toLatin1();
+            endLine(lines);
+        },
+        [&] {
             if (file.write(lines) != lines.size())
                 failed();
             lines.clear();
-            Exchange::advance(progress, row + 1, count);
-        }
-    }
+        });
     if (!lines.isEmpty() && file.write(lines) != lines.size())
         failed();
     if (!file.commit())

@@ -2,9 +2,8 @@
 
 // The records of a table written out for spreadsheet programs, as a CSV file.
 
+#include "exportrecords.h"
 #include "progress.h"
-
-#include "store/databaseerror.h"
 
 #include <QList>
 #include <QLocale>
@@ -14,19 +13,8 @@ class TTable;
 
 namespace CsvExport {
 
-// A column of the file: the field it holds and its title in the first line.
-struct Column
-{
-    QString field;
-    QString title;
-};
-
-// A file that cannot be written; the message names it and says why.
-class ECsvExportError : public EDatabaseError
-{
-public:
-    using EDatabaseError::EDatabaseError;
-};
+using Column = Export::Column;
+using ECsvExportError = Export::EExportError;
 
 // Writes every record `table` lets through, in its order, to `path`: the titles first, then
 // one line per record. RFC 4180 quoting, UTF-8 with a byte-order mark, CR LF line ends, and

@@ -7,7 +7,7 @@
 #include "data/statustext.h"
 #include "dbcontrols/dbgrid.h"
 #include "exchange/backup.h"
-#include "exchange/csvexport.h"
+#include "exchange/exportrecords.h"
 #include "exchange/paradoximport.h"
 #include "exportheadings.h"
 #include "languagetexts.h"
@@ -172,16 +172,17 @@ void TMainForm::EksporterOversigt1Click()
     m_collection.saveEveryPendingEdit();
     const LanguageTexts &texts = languageTexts(m_languageSource->ActiveLanguage());
     const QString command = QString::fromUtf16(kExportCommand);
+    // The name's extension chooses the file's kind: a CSV file or an Excel workbook.
     const QString path = Messages::chooseDatedSaveFile(
         this, texts.exporting.title, m_collection.rememberedFolder(command, QString()), u"csv"_s,
-        texts.exporting.filter);
+        texts.exporting.filter + u'|' + texts.exporting.workbookFilter);
     if (path.isEmpty())
         return;
     m_collection.rememberFolder(command, QFileInfo(path).absolutePath());
     // The overview's columns, then the number and the notes, each headed by a word of the
     // language shown rather than the grid's title, which may be the stored name.
     const int language = m_languageSource->ActiveLanguage();
-    QList<CsvExport::Column> columns;
+    QList<Export::Column> columns;
     const auto add = [&](const QString &field, const QString &title) {
         const QString heading = exportHeading(field, language);
         columns.append({field, heading.isEmpty() ? title : heading});

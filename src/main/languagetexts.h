@@ -55,10 +55,11 @@ struct BackupTexts
 // The export of the overview to a spreadsheet file.
 struct ExportTexts
 {
-    QString title;   // the save dialog's
-    QString filter;  // "CSV-filer (*.csv)|*.csv"
-    QString working; // beside the progress bar
-    QString done;    // %1 the file, %2 the stamps
+    QString title;          // the save dialog's
+    QString filter;         // "CSV-filer (*.csv)|*.csv"
+    QString working;        // beside the progress bar
+    QString done;           // %1 the file, %2 the stamps
+    QString workbookFilter; // "Excel-projektmappe (*.xlsx)|*.xlsx", offered after `filter`
 };
 
 // The import of an older collection's Paradox tables.

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
@@ -167,13 +168,36 @@ QStringList chooseOpenFiles(QWidget *parent, const QString &title, const QString
     return QFileDialog::getOpenFileNames(parent, title, QString(), dialogFilter(filter));
 }
 
-QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested,
-                       const QString &filter)
+namespace {
+
+// The extensions a filter's patterns name, in order: "CSV (*.csv)|*.csv" gives "csv".
+QStringList filterExtensions(const QString &filter)
+{
+    static const QRegularExpression pattern(u"\\*\\.([A-Za-z0-9]+)"_s);
+    QStringList extensions;
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(filter))
+        if (!extensions.contains(match.captured(1), Qt::CaseInsensitive))
+            extensions.append(match.captured(1));
+    return extensions;
+}
+
+// The save dialog; `chosenFilter` gets the filter the user left chosen (none for a hook).
+QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                     const QString &filter, QString *chosenFilter)
 {
     const Request request{Request::Kind::SaveFile, title, title, {}, suggested, {}};
     if (hook())
         return hook()(request).toString();
-    return QFileDialog::getSaveFileName(parent, title, suggested, dialogFilter(filter));
+    return QFileDialog::getSaveFileName(parent, title, suggested, dialogFilter(filter),
+                                        chosenFilter);
+}
+
+} // namespace
+
+QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested,
+                       const QString &filter)
+{
+    return saveFileName(parent, title, suggested, filter, nullptr);
 }
 
 QString chooseDatedSaveFile(QWidget *parent, const QString &title, QString folder,
@@ -185,10 +209,18 @@ QString chooseDatedSaveFile(QWidget *parent, const QString &title, QString folde
         folder = QDir::homePath();
     const QString suggested = QDir(folder).filePath(
         u"Albumino %1.%2"_s.arg(QDate::currentDate().toString(Qt::ISODate), extension));
-    QString path = chooseSaveFile(parent, title, suggested, filter);
-    if (!path.isEmpty() && !path.endsWith(u'.' + extension, Qt::CaseInsensitive))
-        path += u'.' + extension;
-    return path;
+    QString chosenFilter;
+    QString path = saveFileName(parent, title, suggested, filter, &chosenFilter);
+    if (path.isEmpty())
+        return path;
+    // A name that ends in one of the filter's extensions is kept as the user wrote it; any
+    // other gets the extension of the filter chosen, or `extension`.
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(extension, Qt::CaseInsensitive) == 0 ||
+        filterExtensions(filter).contains(suffix, Qt::CaseInsensitive))
+        return path;
+    const QStringList chosen = filterExtensions(chosenFilter);
+    return path + u'.' + (chosen.isEmpty() ? extension : chosen.first());
 }
 
 QString chooseFolder(QWidget *parent, const QString &title, const QString &start)

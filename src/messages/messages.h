@@ -73,8 +73,9 @@ QStringList chooseOpenFiles(QWidget *parent, const QString &title, const QString
 QString chooseSaveFile(QWidget *parent, const QString &title, const QString &suggested,
                        const QString &filter);
 // The same for a file the program writes for the user: "Albumino <today>.<extension>" in
-// `folder` (the user's documents folder, or home, when empty) is suggested, and the
-// extension is added when the user leaves it out.
+// `folder` (the user's documents folder, or home, when empty) is suggested. A name that ends
+// in none of the filter's extensions gets the extension of the filter chosen in the dialog
+// (`extension` when a hook answers).
 QString chooseDatedSaveFile(QWidget *parent, const QString &title, QString folder,
                             const QString &extension, const QString &filter);
 // A folder the user chooses, starting in `start`; empty when cancelled (the request's text is

@@ -149,9 +149,9 @@ bool TMainForm::pictureBoxEvent(QObject *watched, QEvent *event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDropEvent *>(event);
-            // Some sources give their files' names only while the drag is under way, not
-            // with the drop: they are kept from its start.
-            if (event->type() == QEvent::DragEnter)
+            // The files' names are kept from the drag's start: some sources give them only
+            // while the drag is under way, not with the drop.
+            if (event->type() == QEvent::DragEnter || m_draggedFiles.isEmpty())
                 m_draggedFiles = localFiles(drag->mimeData());
             if (carriesPictures(drag->mimeData())) {
                 drag->setDropAction(Qt::CopyAction);
@@ -166,12 +166,13 @@ bool TMainForm::pictureBoxEvent(QObject *watched, QEvent *event)
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
             // The drop ends before its pictures are read: a message box of theirs must not
-            // run inside the file manager's drag.
+            // run inside the file manager's drag. The files' names were taken as the drag
+            // went on: asked for again now, some sources answer only after seconds.
             const QMimeData *data = drop->mimeData();
-            QStringList files = localFiles(data);
+            QStringList files = std::exchange(m_draggedFiles, {});
             if (files.isEmpty())
-                files = std::exchange(m_draggedFiles, {});
-            QByteArray jpeg = data->data(u"image/jpeg"_s);
+                files = localFiles(data);
+            const QByteArray jpeg = files.isEmpty() ? data->data(u"image/jpeg"_s) : QByteArray();
             const QImage image = files.isEmpty() && jpeg.isEmpty()
                                      ? qvariant_cast<QImage>(data->imageData())
                                      : QImage();

@@ -798,7 +798,11 @@ def check_drop(desktop):
             run("xdotool", "mousemove", "--sync", str(100 + (x - 100) * step // 20),
                 str(65 + (y - 65) * step // 20))
             time.sleep(0.05)
-        time.sleep(0.3)
+        # A while over the box, as a hand would, before letting go.
+        for nudge in (1, -1, 1, -1):
+            time.sleep(0.25)
+            run("xdotool", "mousemove", "--sync", str(x + nudge * 4), str(y))
+        time.sleep(0.5)
         run("xdotool", "mouseup", "1")
         outcome = source.communicate(timeout=10)[0].decode().strip()
     finally:

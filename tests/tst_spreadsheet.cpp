@@ -79,6 +79,9 @@ private Q_SLOTS:
                                                             "\xC6\x00;\x00\x31\x00\n\x00",
                                                             10)
                                               << Rows{{u"Æ"_s, u"1"_s}};
+        QTest::newRow("UTF-16 with half a surrogate pair")
+            << QByteArray("\xFF\xFE\x3D\xD8;\x00\x3D\xD8\x00\xDE", 10)
+            << Rows{{u"\uFFFD"_s, u"\U0001F600"_s}};
         QTest::newRow("line breaks and quotes in quoted fields")
             << QByteArray("Nr;Notat\r\n1;\"F\xC3\xB8rste\r\nanden \"\"linje\"\"\"\r\n2;\"\"\r\n")
             << Rows{{u"Nr"_s, u"Notat"_s}, {u"1"_s, u"Første\r\nanden \"linje\""_s}, {u"2"_s}};
@@ -264,6 +267,11 @@ private Q_SLOTS:
         for (qsizetype i = sheetData; i < sheetData + 40 && i < flipped.size(); ++i)
             flipped[i] = char(flipped[i] ^ 0x5A);
         QTest::newRow("damaged packed data") << flipped << u"is damaged"_s;
+        // A stored part whose bytes were changed: only its checksum tells.
+        QByteArray changed = workbook("<row><c><v>12345</v></c></row>", true);
+        changed.replace("12345", "12346");
+        QTest::newRow("checksum wrong")
+            << changed << u"is damaged: xl/worksheets/sheet1.xml cannot be unpacked"_s;
         QList<ZipPart> locked = workbookParts({{u"Ark"_s, sheetXml({})}});
         locked[1].password = "hemmelig";
         QTest::newRow("zip password") << zipOf(locked) << u"is protected with a password"_s;
@@ -309,6 +317,36 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(Spreadsheet::EReadError,
                                  Spreadsheet::read(m_dir.filePath(u"findes ikke.csv"_s)));
+    }
+
+    // What the fuzzers once found reads or is refused, and keeps within the limits.
+    void fuzzerFindings()
+    {
+        for (const QString &kind : {u"csv"_s, u"xlsx"_s}) {
+            const QDir folder(QStringLiteral(ALBUMINO_FUZZ_DIR) + u"/regressions-"_s + kind);
+            for (const QFileInfo &found : folder.entryInfoList(QDir::Files)) {
+                QFile file(found.filePath());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QByteArray bytes = file.readAll();
+                QList<QByteArray> inputs{bytes};
+                if (kind == u"xlsx"_s) {
+                    QList<ZipPart> parts = workbookParts({{u"Ark"_s, bytes.mid(1)}});
+                    for (ZipPart &part : parts)
+                        part.stored = true;
+                    inputs = {bytes.mid(1), zipOf(parts)};
+                }
+                for (const QByteArray &input : inputs) {
+                    try {
+                        const Spreadsheet::Sheet sheet =
+                            kind == u"csv"_s ? Spreadsheet::readCsv(input, found.fileName())
+                                             : Spreadsheet::readXlsx(input, found.fileName());
+                        for (const auto &row : sheet.rows)
+                            QVERIFY(row.size() <= 1000);
+                    } catch (const Spreadsheet::EReadError &) {
+                    }
+                }
+            }
+        }
     }
 
     // A long file tells how far it has come, to the end, and stops when told to.

@@ -125,6 +125,13 @@ QString csvText(const QByteArray &bytes, const QString &fileName)
                                                             : QStringConverter::Utf16BE,
                                QStringConverter::Flag::Stateless);
         text = decoder(QByteArrayView(bytes).sliced(2));
+        // The decoder lets a half of a surrogate pair through; no text may keep one.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
     } else {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         text = decoder(bytes);
@@ -296,7 +303,12 @@ public:
     bool isSequential() const override { return true; }
     qint64 unpacked() const { return m_unpacked; }
     const QString &refusal() const { return m_refusal; }
-    bool failed() const { return m_file.getZipError() != UNZ_OK; }
+    // Whether the part unpacked whole and to the bytes its checksum promises.
+    bool whole()
+    {
+        m_file.close();
+        return m_file.getZipError() == UNZ_OK;
+    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -403,7 +415,7 @@ private:
         }
         if (!part.refusal().isEmpty())
             fail(m_fileName, part.refusal());
-        if (part.failed())
+        if (!xml.hasError() && !part.whole())
             damaged(m_fileName, u"%1 cannot be unpacked"_s.arg(path));
         if (xml.hasError())
             damaged(m_fileName, u"%1, line %2: %3"_s.arg(path, QString::number(xml.lineNumber()),
@@ -476,6 +488,7 @@ private:
         bool inItem = false;
         int skipped = 0;
         bool inText = false;
+        qint64 held = 0;
         parse(path, [&](QXmlStreamReader &xml) {
             if (xml.isStartElement()) {
                 if (xml.name() == u"si") {
@@ -488,6 +501,10 @@ private:
                 }
             } else if (xml.isEndElement()) {
                 if (xml.name() == u"si") {
+                    held += text.size();
+                    if (held > m_limits.sharedCharacters)
+                        fail(m_fileName, u"holds more than %1 characters of text"_s.arg(
+                                             m_limits.sharedCharacters));
                     m_strings.push_back(text);
                     inItem = false;
                 } else if (xml.name() == u"rPh") {

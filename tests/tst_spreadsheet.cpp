@@ -259,6 +259,14 @@ private Q_SLOTS:
             << good.left(good.size() / 2) << u"is damaged: its zip directory cannot be read"_s;
         QTest::newRow("XML garbage") << workbook("<row><c><v>1</c></row>")
                                      << u"is damaged: xl/worksheets/sheet1.xml, line"_s;
+        QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a0 \"ha\">";
+        for (int i = 1; i < 12; ++i)
+            laughs += "<!ENTITY a" + QByteArray::number(i) + " \"" +
+                      QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+        laughs += "]><worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&a11;</t></is></c>"
+                  "</row></sheetData></worksheet>";
+        QTest::newRow("entities that multiply")
+            << zipOf(workbookParts({{u"Ark"_s, laughs}})) << u"is damaged: xl/worksheets"_s;
         QTest::newRow("text that is not there")
             << workbook("<row><c t=\"s\"><v>7</v></c></row>")
             << u"is damaged: a cell names a text that is not there"_s;

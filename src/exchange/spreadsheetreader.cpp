@@ -613,21 +613,44 @@ private:
         return QDate(1899, 12, day < 60 ? 31 : 30).addDays(day);
     }
 
-    Cell cellOf(QStringView type, int style, QString &&value) const
+    // A cell's type attribute "t"; a number when it has none.
+    enum class Type
+    {
+        Shared,
+        Text,
+        Boolean,
+        Date,
+        Number
+    };
+
+    static Type typeOf(QStringView type)
+    {
+        if (type == u"s")
+            return Type::Shared;
+        if (type == u"inlineStr" || type == u"str" || type == u"e")
+            return Type::Text;
+        if (type == u"b")
+            return Type::Boolean;
+        if (type == u"d")
+            return Type::Date;
+        return Type::Number;
+    }
+
+    Cell cellOf(Type type, int style, QString &&value) const
     {
         Cell cell;
-        if (type == u"s") {
+        if (type == Type::Shared) {
             bool ok = false;
             const qint64 index = value.toLongLong(&ok);
             if (!ok || index < 0 || index >= qint64(m_strings.size()))
                 damaged(m_fileName, u"a cell names a text that is not there"_s);
             cell.text = m_strings[size_t(index)];
-        } else if (type == u"inlineStr" || type == u"str" || type == u"e") {
+        } else if (type == Type::Text) {
             cell.text = std::move(value);
-        } else if (type == u"b") {
+        } else if (type == Type::Boolean) {
             cell.text = value.trimmed() == u"0" || value.trimmed() == u"false" ? u"0"_s : u"1"_s;
             cell.number = true;
-        } else if (type == u"d") {
+        } else if (type == Type::Date) {
             const QDate date = QDate::fromString(value.left(10), Qt::ISODate);
             cell.text = date.isValid() ? date.toString(Qt::ISODate) : std::move(value);
             cell.date = date.isValid();
@@ -652,7 +675,7 @@ private:
         Grid grid(m_fileName, m_limits);
         qint64 row = -1;
         qint64 column = -1;
-        QString type;
+        Type type = Type::Number;
         int style = 0;
         QString value;
         bool inRow = false;
@@ -689,7 +712,7 @@ private:
                             damaged(m_fileName, u"a cell has no place"_s);
                         if (cellRow != row)
                             damaged(m_fileName, u"a cell is outside its row"_s);
-                        type = attributes.value("t"_L1).toString();
+                        type = typeOf(attributes.value("t"_L1));
                         style = attributes.value("s"_L1).toInt();
                         value.clear();
                         inCell = true;

@@ -45,14 +45,14 @@ public:
 // What a file may hold before it is refused. The defaults are far beyond any collection.
 struct Limits
 {
-    qint64 csvBytes = 200LL << 20;       // a CSV file's size
+    qint64 csvBytes = 400LL << 20;       // a CSV file's size
     qint64 unpackedBytes = 2LL << 30;    // all of a workbook's parts together, unpacked
     qint64 sharedCharacters = 100 << 20; // a workbook's shared texts together, held while read
     int packingRatio = 200;              // unpacked per packed byte of a part, past its first MB
     int columns = 1000;                  // columns with a value
     int rows = 2'000'000;                // rows, blank ones included
     qsizetype cellCharacters = 1 << 20;  // one cell's text
-    qint64 cells = 40'000'000;           // cells with a value in the whole sheet
+    qint64 cells = 30'000'000;           // cells with a value in the whole sheet
 };
 
 // The sheets of the workbook at `path` in their order; a CSV file's name as its one sheet.

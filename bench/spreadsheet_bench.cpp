@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <cstdio>
 #include <vector>
@@ -209,6 +210,17 @@ int main(int argc, char *argv[])
                                QByteArray buffer(1 << 16, Qt::Uninitialized);
                                while (sheet.read(buffer.data(), buffer.size()) > 0) {
                                }
+                           }));
+                    report(kind + u": the sheet unpacked and tokenized, no cells"_s,
+                           medianMilliseconds(repeat, [&] {
+                               QuaZip zip(path);
+                               zip.open(QuaZip::mdUnzip);
+                               zip.setCurrentFile(u"xl/worksheets/sheet1.xml"_s);
+                               QuaZipFile sheet(&zip);
+                               sheet.open(QIODevice::ReadOnly);
+                               QXmlStreamReader xml(&sheet);
+                               while (!xml.atEnd())
+                                   xml.readNext();
                            }));
                 }
                 size_t read = 0;

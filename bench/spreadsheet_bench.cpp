@@ -9,6 +9,7 @@
 #include "../tests/zipfixture.h"
 #include "benchsupport.h"
 #include "exchange/spreadsheetreader.h"
+#include "exchange/ziparchive.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,9 +80,9 @@ QByteArray columnName(int column)
 bool writeXlsx(const QString &path, int rows)
 {
     QFile out(path);
-    QuaZip zip(&out);
-    if (!zip.open(QuaZip::mdCreate))
+    if (!out.open(QIODevice::WriteOnly))
         return false;
+    ZipWriter zip(out);
     QStringList strings;
     QHash<QByteArray, int> index;
     const auto shared = [&](const QByteArray &text) {
@@ -94,8 +95,7 @@ bool writeXlsx(const QString &path, int rows)
     QByteArray xml = sheetXml("@");
     const qsizetype split = xml.indexOf('@');
     {
-        QuaZipFile sheet(&zip);
-        if (!sheet.open(QIODevice::WriteOnly, QuaZipNewInfo(u"xl/worksheets/sheet1.xml"_s)))
+        if (!zip.begin(u"xl/worksheets/sheet1.xml"_s))
             return false;
         QByteArray chunk = xml.left(split);
         for (int r = 0; r <= rows; ++r) {
@@ -120,13 +120,13 @@ bool writeXlsx(const QString &path, int rows)
             }
             chunk += "</row>";
             if (chunk.size() > (1 << 20)) {
-                if (sheet.write(chunk) != chunk.size())
+                if (!zip.write(chunk))
                     return false;
                 chunk.clear();
             }
         }
         chunk += xml.mid(split + 1);
-        if (sheet.write(chunk) != chunk.size())
+        if (!zip.write(chunk) || !zip.end())
             return false;
     }
     QByteArray sst = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst "
@@ -142,14 +142,26 @@ bool writeXlsx(const QString &path, int rows)
     for (const ZipPart &part : parts) {
         if (part.name.contains(u"worksheets"_s))
             continue;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(part.name)) ||
-            file.write(part.bytes) != part.bytes.size())
+        if (!zip.add(part))
             return false;
     }
-    zip.close();
-    return zip.getZipError() == UNZ_OK;
+    return zip.finish() && out.flush();
 }
+
+// An entry's unpacked bytes as a device, for QXmlStreamReader.
+class EntryDevice : public QIODevice
+{
+public:
+    explicit EntryDevice(ZipEntryReader &entry) : m_entry(entry) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override { return m_entry.read(data, maxSize); }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    ZipEntryReader &m_entry;
+};
 
 template <typename Work> double medianMilliseconds(int repeat, Work &&work)
 {
@@ -202,23 +214,31 @@ int main(int argc, char *argv[])
                 if (path == xlsx) {
                     report(kind + u": the sheet unpacked, nothing parsed"_s,
                            medianMilliseconds(repeat, [&] {
-                               QuaZip zip(path);
-                               zip.open(QuaZip::mdUnzip);
-                               zip.setCurrentFile(u"xl/worksheets/sheet1.xml"_s);
-                               QuaZipFile sheet(&zip);
-                               sheet.open(QIODevice::ReadOnly);
+                               QFile file(path);
+                               ZipArchive zip(file);
+                               const ZipEntry *entry =
+                                   zip.open() ? zip.find(u"xl/worksheets/sheet1.xml"_s) : nullptr;
+                               if (!entry)
+                                   return;
+                               ZipEntryReader sheet(zip, *entry);
+                               sheet.open();
                                QByteArray buffer(1 << 16, Qt::Uninitialized);
                                while (sheet.read(buffer.data(), buffer.size()) > 0) {
                                }
                            }));
                     report(kind + u": the sheet unpacked and tokenized, no cells"_s,
                            medianMilliseconds(repeat, [&] {
-                               QuaZip zip(path);
-                               zip.open(QuaZip::mdUnzip);
-                               zip.setCurrentFile(u"xl/worksheets/sheet1.xml"_s);
-                               QuaZipFile sheet(&zip);
-                               sheet.open(QIODevice::ReadOnly);
-                               QXmlStreamReader xml(&sheet);
+                               QFile file(path);
+                               ZipArchive zip(file);
+                               const ZipEntry *entry =
+                                   zip.open() ? zip.find(u"xl/worksheets/sheet1.xml"_s) : nullptr;
+                               if (!entry)
+                                   return;
+                               ZipEntryReader sheet(zip, *entry);
+                               sheet.open();
+                               EntryDevice device(sheet);
+                               device.open(QIODevice::ReadOnly);
+                               QXmlStreamReader xml(&device);
                                while (!xml.atEnd())
                                    xml.readNext();
                            }));

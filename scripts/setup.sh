@@ -7,7 +7,7 @@
 # language; Qt's image format plugins read the TIFF and WebP pictures a user brings in.
 albumino_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev libquazip1-qt6-dev
+    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev zlib1g-dev
     fonts-dejavu-core fonts-liberation qt6-translations-l10n qt6-image-formats-plugins
 )
 

@@ -35,6 +35,29 @@ Rows described(const Spreadsheet::Sheet &sheet)
 QByteArray libreOfficeWorkbook();
 QByteArray libxlsxwriterWorkbook(const QByteArray &workbookProperties);
 
+// Little-endian numbers in a zip file's records.
+void put16(QByteArray &bytes, qsizetype at, quint16 value)
+{
+    bytes[at] = char(value & 0xFF);
+    bytes[at + 1] = char(value >> 8);
+}
+
+void put32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    put16(bytes, at, quint16(value & 0xFFFF));
+    put16(bytes, at + 2, quint16(value >> 16));
+}
+
+// Where the central directory's record of the part `name` starts (it comes after the parts'
+// own headers, so its name is the last one in the file).
+qsizetype directoryRecord(const QByteArray &bytes, const QByteArray &name)
+{
+    const qsizetype record = bytes.lastIndexOf(name) - 46;
+    if (record < 0 || !bytes.mid(record).startsWith("PK\x01\x02"))
+        qFatal("no directory record of the part");
+    return record;
+}
+
 } // namespace
 
 class TestSpreadsheet : public QObject
@@ -293,6 +316,44 @@ private Q_SLOTS:
             << zipOf({{u"readme.txt"_s, "hej"}}) << u"is neither a CSV file nor an xlsx"_s;
         QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
                                    << u"is neither a CSV file nor an xlsx"_s;
+        // The zip layer itself: what the directory declares is checked against the file.
+        const QByteArray sheetName = "xl/worksheets/sheet1.xml";
+        const QByteArray storedGood = workbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", true);
+        const auto withRecord = [&](const QByteArray &from, qsizetype offset, quint32 value) {
+            QByteArray bytes = from;
+            put32(bytes, directoryRecord(bytes, sheetName) + offset, value);
+            return bytes;
+        };
+        QTest::newRow("ZIP64 size") << withRecord(good, 20, 0xFFFFFFFF)
+                                    << u"is damaged: its zip directory cannot be read"_s;
+        QTest::newRow("ZIP64 offset") << withRecord(good, 42, 0xFFFFFFFF)
+                                      << u"is damaged: its zip directory cannot be read"_s;
+        QTest::newRow("header past the end")
+            << withRecord(good, 42, 0x7FFFFFF0)
+            << u"is damaged: xl/worksheets/sheet1.xml cannot be unpacked"_s;
+        QTest::newRow("packed size past the end")
+            << withRecord(storedGood, 20, 0x7FFFFFF0)
+            << u"is damaged: xl/worksheets/sheet1.xml cannot be unpacked"_s;
+        QTest::newRow("unpacked size wrong")
+            << withRecord(storedGood, 24, 3)
+            << u"is damaged: xl/worksheets/sheet1.xml cannot be unpacked"_s;
+        QTest::newRow("deflated data cut short")
+            << withRecord(good, 20, 4) << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        {
+            // bzip2, which the reader does not unpack, in both headers.
+            QByteArray bytes = good;
+            put16(bytes, directoryRecord(bytes, sheetName) + 10, 12);
+            put16(bytes, bytes.indexOf(sheetName) - 30 + 8, 12);
+            QTest::newRow("unknown packing method")
+                << bytes << u"is damaged: xl/worksheets/sheet1.xml cannot be unpacked"_s;
+        }
+        {
+            QByteArray bytes = good;
+            const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
+            put32(bytes, end + 16, quint32(bytes.size()));
+            QTest::newRow("directory past the end")
+                << bytes << u"is damaged: its zip directory cannot be read"_s;
+        }
         QTest::newRow("workbook without its sheet")
             << zipOf(workbookParts({{u"Ark"_s, sheetXml({})}}).mid(0, 3))
             << u"is damaged: the sheet \"Ark\" is missing"_s;
@@ -312,6 +373,17 @@ private Q_SLOTS:
             QVERIFY2(message.startsWith(QDir::toNativeSeparators(path) + u' '), error.what());
             QVERIFY2(message.contains(reason), error.what());
         }
+    }
+
+    // A zip file's comment, even one that looks like an end record, hides nothing.
+    void zipComment()
+    {
+        QByteArray bytes =
+            zipOf(workbookParts({{u"Ark"_s, sheetXml("<row><c><v>7</v></c></row>")}}));
+        const QByteArray comment = "Skrevet af PK\x05\x06 og med mere tekst bagefter end en post";
+        put16(bytes, bytes.size() - 2, quint16(comment.size()));
+        bytes += comment;
+        QCOMPARE(described(Spreadsheet::readXlsx(bytes, u"Kommentar.xlsx"_s)), Rows{{u"#7"_s}});
     }
 
     void choosingASheetThatIsNotThere()

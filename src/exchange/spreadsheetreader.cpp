@@ -1,6 +1,7 @@
 #include "spreadsheetreader.h"
 
 #include "paradoxtable.h"
+#include "ziparchive.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -10,10 +11,6 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
 
 #include <array>
 #include <cmath>
@@ -291,23 +288,25 @@ namespace {
 class Part : public QIODevice
 {
 public:
-    Part(QuaZip &zip, qint64 packed, qint64 &unpackedSoFar, const Limits &limits)
-        : m_file(&zip), m_packed(std::max<qint64>(packed, 1)), m_unpackedSoFar(unpackedSoFar),
+    Part(ZipArchive &zip, const ZipEntry &entry, qint64 packed, qint64 &unpackedSoFar,
+         const Limits &limits)
+        : m_file(zip, entry), m_packed(std::max<qint64>(packed, 1)), m_unpackedSoFar(unpackedSoFar),
           m_limits(limits)
     {}
 
-    bool open(OpenMode mode) override
-    {
-        return m_file.open(QIODevice::ReadOnly) && QIODevice::open(mode);
-    }
+    bool open(OpenMode mode) override { return m_file.open() && QIODevice::open(mode); }
     bool isSequential() const override { return true; }
     qint64 unpacked() const { return m_unpacked; }
     const QString &refusal() const { return m_refusal; }
-    // Whether the part unpacked whole and to the bytes its checksum promises.
+    // Whether the part unpacked whole and to the bytes its checksum promises. What the XML
+    // left unread is unpacked first, counted against the limits like the rest.
     bool whole()
     {
-        m_file.close();
-        return m_file.getZipError() == UNZ_OK;
+        char rest[16 * 1024];
+        qint64 got = 0;
+        while ((got = readData(rest, sizeof rest)) > 0) {
+        }
+        return got == 0 && m_file.whole();
     }
 
 protected:
@@ -330,7 +329,7 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    QuaZipFile m_file;
+    ZipEntryReader m_file;
     qint64 m_packed;
     qint64 &m_unpackedSoFar;
     const Limits &m_limits;
@@ -348,23 +347,21 @@ class Workbook
 {
 public:
     Workbook(QIODevice &device, const QString &fileName, const Limits &limits)
-        : m_zip(&device), m_fileName(fileName), m_limits(limits)
+        : m_zip(device), m_fileName(fileName), m_limits(limits)
     {
-        if (!m_zip.open(QuaZip::mdUnzip))
+        if (!m_zip.open())
             damaged(m_fileName, u"its zip directory cannot be read"_s);
-        const qint64 zipSize = device.size();
-        QuaZipFileInfo64 info;
-        for (bool more = m_zip.goToFirstFile(); more; more = m_zip.goToNextFile()) {
-            if (!m_zip.getCurrentFileInfo(&info))
-                damaged(m_fileName, u"its zip directory cannot be read"_s);
-            if (info.isEncrypted())
+        const qint64 zipSize = m_zip.size();
+        for (const ZipEntry &entry : m_zip.entries()) {
+            if (entry.encrypted())
                 fail(m_fileName, u"is protected with a password"_s);
-            // A part's packed size is never more than the file; a larger one is a lie.
-            m_packed.insert(info.name.toLower(), std::min<qint64>(qint64(info.compressedSize),
-                                                                  std::max<qint64>(zipSize, 1)));
+            // A part's packed size is never more than the file; a larger one is a lie. Of two
+            // parts of one name the first counts, as it is the one read.
+            const QString name = entry.name.toLower();
+            if (!m_packed.contains(name))
+                m_packed.insert(name,
+                                std::min<qint64>(entry.packedSize, std::max<qint64>(zipSize, 1)));
         }
-        if (m_zip.getZipError() != UNZ_OK)
-            damaged(m_fileName, u"its zip directory cannot be read"_s);
         if (!m_packed.contains(u"xl/workbook.xml"_s)) {
             if (m_packed.contains(u"content.xml"_s))
                 fail(m_fileName, u"is an OpenDocument spreadsheet, not an xlsx workbook"_s);
@@ -392,15 +389,14 @@ private:
     template <typename Handle>
     void parse(const QString &path, Handle &&handle, const Exchange::Progress &progress = {})
     {
-        if (!m_zip.setCurrentFile(path, QuaZip::csInsensitive))
+        const ZipEntry *entry = m_zip.find(path);
+        if (!entry)
             damaged(m_fileName, u"%1 is missing"_s.arg(path));
-        QuaZipFileInfo64 info;
-        m_zip.getCurrentFileInfo(&info);
-        Part part(m_zip, m_packed.value(path.toLower()), m_unpacked, m_limits);
+        Part part(m_zip, *entry, m_packed.value(path.toLower()), m_unpacked, m_limits);
         if (!part.open(QIODevice::ReadOnly))
             damaged(m_fileName, u"%1 cannot be unpacked"_s.arg(path));
         // Only for showing progress: the size the zip directory claims.
-        const qint64 claimed = std::max<qint64>(qint64(info.uncompressedSize), 1);
+        const qint64 claimed = std::max<qint64>(entry->size, 1);
         qint64 told = 0;
         QXmlStreamReader xml(&part);
         while (!xml.atEnd()) {
@@ -413,9 +409,10 @@ private:
                 tell(progress, std::min(told, claimed), claimed);
             }
         }
+        const bool whole = !xml.hasError() && part.whole();
         if (!part.refusal().isEmpty())
             fail(m_fileName, part.refusal());
-        if (!xml.hasError() && !part.whole())
+        if (!xml.hasError() && !whole)
             damaged(m_fileName, u"%1 cannot be unpacked"_s.arg(path));
         if (xml.hasError())
             damaged(m_fileName, u"%1, line %2: %3"_s.arg(path, QString::number(xml.lineNumber()),
@@ -747,7 +744,7 @@ private:
         return grid.take();
     }
 
-    QuaZip m_zip;
+    ZipArchive m_zip;
     QString m_fileName;
     const Limits &m_limits;
     QHash<QString, qint64> m_packed; // each part's packed size, by its lower-case path

@@ -8,7 +8,7 @@
 # libxlsxwriter writes the overview's export as an Excel workbook.
 albumino_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev libxlsxwriter-dev
+    qt6-base-dev libxkbcommon-dev libjpeg-dev libsqlite3-dev zlib1g-dev libxlsxwriter-dev
     fonts-dejavu-core fonts-liberation qt6-translations-l10n qt6-image-formats-plugins
 )
 

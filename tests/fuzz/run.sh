@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Usage: run.sh [jpeg|pictureformats|language|filter|formshape|paradox|manifest] [SECONDS]
+# Usage: run.sh [jpeg|pictureformats|language|filter|formshape|paradox|manifest|csv|xlsx]
+#        [SECONDS]
 # Builds a libFuzzer target (default jpeg) into build-fuzz/ and runs it for SECONDS (default
 # 600) in one process, starting from its seed corpus. Crash, timeout and out-of-memory inputs
 # are left in the target's findings folder; the fuzzer stops at the first.
@@ -54,8 +55,18 @@ manifest)
     findings=$build/findings-manifest log=$build/fuzz-manifest.log
     max_len=65536
     ;;
+csv)
+    seeds=$here/corpus-csv corpus=$build/corpus-csv
+    findings=$build/findings-csv log=$build/fuzz-csv.log
+    max_len=16384
+    ;;
+xlsx)
+    seeds=$here/corpus-xlsx corpus=$build/corpus-xlsx
+    findings=$build/findings-xlsx log=$build/fuzz-xlsx.log
+    max_len=65536
+    ;;
 *)
-    echo "usage: $0 [jpeg|pictureformats|language|filter|formshape|paradox|manifest] [SECONDS]" >&2
+    echo "usage: $0 [jpeg|pictureformats|language|filter|formshape|paradox|manifest|csv|xlsx] [SECONDS]" >&2
     exit 2
     ;;
 esac
@@ -209,6 +220,52 @@ autoinc="\x16\x04"
 single="\xff"
 suballocated="\x03\x01\x00"
 bigblock="\x02\x02\x00"
+DICT
+    ;;
+csv)
+    # Separators, quotes, line ends, byte-order marks and the export's formula mark.
+    cat >"$dict" <<'DICT'
+semicolon=";"
+comma=","
+tab="\x09"
+quote="\x22"
+quotes="\x22\x22"
+crlf="\x0d\x0a"
+cr="\x0d"
+lf="\x0a"
+bom="\xef\xbb\xbf"
+utf16="\xff\xfe"
+mark="\x22'="
+apostrophes="''+"
+euro="\x80"
+ae="\xc3\xa6"
+DICT
+    ;;
+xlsx)
+    # The sheet's elements and attributes; the zip layer's signatures.
+    cat >"$dict" <<'DICT'
+row="<row r=\x221\x22>"
+row_end="</row>"
+cell="<c r=\x22B2\x22"
+cell_end="</c>"
+shared=" t=\x22s\x22"
+inline=" t=\x22inlineStr\x22"
+string=" t=\x22str\x22"
+boolean=" t=\x22b\x22"
+date_type=" t=\x22d\x22"
+error=" t=\x22e\x22"
+style=" s=\x221\x22"
+value="<v>"
+value_end="</v>"
+inline_string="<is><t>"
+text_end="</t></is>"
+phonetic="<rPh><t>"
+far_column="XFD1048576"
+day="45000"
+entity="&amp;"
+local="PK\x03\x04"
+central="PK\x01\x02"
+end="PK\x05\x06"
 DICT
     ;;
 esac

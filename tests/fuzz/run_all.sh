@@ -5,7 +5,7 @@ set -euo pipefail
 seconds=${1:-900}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 status=0
-for target in filter language jpeg pictureformats formshape paradox manifest; do
+for target in filter language jpeg pictureformats formshape paradox manifest csv xlsx; do
     echo "== $target, $seconds s"
     "$here/run.sh" "$target" "$seconds" | tail -4 || status=1
 done

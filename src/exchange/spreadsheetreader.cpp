@@ -1,0 +1,849 @@
+#include "spreadsheetreader.h"
+
+#include "paradoxtable.h"
+#include "ziparchive.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Spreadsheet {
+
+namespace {
+
+// How often the reader tells its progress: after this many rows of a CSV file, after this
+// many unpacked bytes of a sheet.
+constexpr int kRowsPerReport = 4096;
+constexpr qint64 kBytesPerReport = 256 * 1024;
+// The part of a workbook's part that may unpack at any ratio: tiny parts pack very well.
+constexpr qint64 kUnratedBytes = 1 << 20;
+// Excel's last column, XFD.
+constexpr int kLastColumn = 16384;
+
+QString shown(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+[[noreturn]] void fail(const QString &fileName, const QString &reason)
+{
+    throw EReadError(u"%1 %2"_s.arg(shown(fileName), reason));
+}
+
+[[noreturn]] void damaged(const QString &fileName, const QString &what)
+{
+    fail(fileName, u"is damaged: %1"_s.arg(what));
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(bytes >> 20);
+}
+
+// Progress in units that fit an int whatever the file's size.
+void tell(const Exchange::Progress &progress, qint64 done, qint64 total)
+{
+    if (!progress)
+        return;
+    const qint64 unit = total > (1LL << 30) ? 1024 : 1;
+    const qint64 all = std::max<qint64>(total / unit, 1);
+    Exchange::advance(progress, int(std::min(done / unit, all)), int(all));
+}
+
+// The rows of a sheet as they are read, with the limits on their number and size.
+class Grid
+{
+public:
+    Grid(const QString &fileName, const Limits &limits) : m_fileName(fileName), m_limits(limits) {}
+
+    // Makes `row` (0-based) the row being filled; rows in between stay blank.
+    void toRow(qint64 row)
+    {
+        if (row >= m_limits.rows)
+            fail(m_fileName, u"has more than %1 rows"_s.arg(m_limits.rows));
+        m_rows.resize(std::max<size_t>(m_rows.size(), size_t(row) + 1));
+        m_current = size_t(row);
+    }
+
+    // The current row's cell in `column` (0-based), the only one of it that has text.
+    void set(qint64 column, Cell &&cell)
+    {
+        if (column >= m_limits.columns)
+            fail(m_fileName, u"has more than %1 columns"_s.arg(m_limits.columns));
+        if (cell.text.isEmpty())
+            return;
+        if (++m_cells > m_limits.cells)
+            fail(m_fileName, u"has more than %1 cells"_s.arg(m_limits.cells));
+        std::vector<Cell> &row = m_rows[m_current];
+        if (row.size() <= size_t(column))
+            row.resize(size_t(column) + 1);
+        row[size_t(column)] = std::move(cell);
+    }
+
+    void checkCell(qsizetype characters) const
+    {
+        if (characters > m_limits.cellCharacters)
+            fail(m_fileName,
+                 u"has a cell of more than %1 characters"_s.arg(m_limits.cellCharacters));
+    }
+
+    size_t rowCount() const { return m_rows.size(); }
+    std::vector<std::vector<Cell>> take() { return std::move(m_rows); }
+
+private:
+    QString m_fileName;
+    const Limits &m_limits;
+    std::vector<std::vector<Cell>> m_rows;
+    size_t m_current = 0;
+    qint64 m_cells = 0;
+};
+
+// ---- CSV -------------------------------------------------------------------------------
+
+QString csvText(const QByteArray &bytes, const QString &fileName)
+{
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = decoder(QByteArrayView(bytes).sliced(3));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        text = decoder(QByteArrayView(bytes).sliced(2));
+        // The decoder lets a half of a surrogate pair through; no text may keep one.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
+    } else {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = decoder(bytes);
+        if (decoder.hasError())
+            text = Paradox::decode(bytes, 1252);
+    }
+    // No text file holds a NUL: this is some other kind of file.
+    if (text.contains(QChar(0)))
+        fail(fileName, u"is neither a CSV file nor an xlsx workbook"_s);
+    return text;
+}
+
+// The separator the first lines agree on: the one found on most lines as often as on the
+// first, then the one found most often on the first line; ";" when none is found.
+QChar csvSeparator(QStringView text)
+{
+    constexpr std::array<char16_t, 3> kCandidates = {u';', u',', u'\t'};
+    constexpr int kLines = 20;
+    std::vector<std::array<int, 3>> counts(1);
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == u'\n' || c == u'\r')) {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            if (int(counts.size()) == kLines)
+                break;
+            counts.push_back({});
+        } else if (!quoted) {
+            for (size_t k = 0; k < kCandidates.size(); ++k)
+                if (c == kCandidates[k])
+                    ++counts.back()[k];
+        }
+    }
+    if (counts.size() > 1 && counts.back() == std::array<int, 3>{})
+        counts.pop_back(); // the line after the last line end
+    int best = -1;
+    int bestAgreeing = 0;
+    for (size_t k = 0; k < kCandidates.size(); ++k) {
+        const int first = counts.front()[k];
+        if (first == 0)
+            continue;
+        int agreeing = 0;
+        for (const auto &line : counts)
+            agreeing += line[k] == first ? 1 : 0;
+        if (best < 0 || agreeing > bestAgreeing ||
+            (agreeing == bestAgreeing && first > counts.front()[size_t(best)])) {
+            best = int(k);
+            bestAgreeing = agreeing;
+        }
+    }
+    return best < 0 ? QChar(u';') : QChar(kCandidates[size_t(best)]);
+}
+
+// Whether a text begins, after any apostrophes, with a character that makes a spreadsheet
+// take it as a formula. The CSV export marks such texts with one more apostrophe.
+bool beginsLikeAFormula(QStringView text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text[first] == u'\'')
+        ++first;
+    if (first == text.size())
+        return false;
+    const char16_t c = text[first].unicode();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+QString withoutFormulaMark(QString field)
+{
+    if (field.startsWith(u'\'') && beginsLikeAFormula(QStringView(field).mid(1)))
+        field.remove(0, 1);
+    return field;
+}
+
+} // namespace
+
+Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::Progress &progress,
+              const Limits &limits)
+{
+    if (bytes.size() > limits.csvBytes)
+        fail(fileName, u"is larger than %1 MB"_s.arg(megabytes(limits.csvBytes)));
+    const QString text = csvText(bytes, fileName);
+    const QChar separator = csvSeparator(text);
+    Grid grid(fileName, limits);
+    const qsizetype size = text.size();
+    const QChar *data = text.constData();
+    qsizetype i = 0;
+    qint64 row = 0;
+    QString field;
+    while (i < size) {
+        grid.toRow(row);
+        qint64 column = 0;
+        bool lineEnded = false;
+        // A blank line is a row without cells.
+        if (data[i] == u'\n' || data[i] == u'\r') {
+            i += (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n') ? 2 : 1;
+            lineEnded = true;
+        }
+        while (!lineEnded) {
+            field.clear();
+            if (i < size && data[i] == u'"') {
+                ++i;
+                for (;;) {
+                    const qsizetype start = i;
+                    while (i < size && data[i] != u'"')
+                        ++i;
+                    field.append(data + start, i - start);
+                    grid.checkCell(field.size());
+                    if (i >= size)
+                        break; // an unclosed quote ends with the file
+                    ++i;
+                    if (i < size && data[i] == u'"') {
+                        field.append(u'"');
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            // Unquoted text, or what follows a closing quote before the separator.
+            const qsizetype start = i;
+            while (i < size && data[i] != separator && data[i] != u'\n' && data[i] != u'\r')
+                ++i;
+            field.append(data + start, i - start);
+            grid.checkCell(field.size());
+            if (!field.isEmpty())
+                grid.set(column, Cell{withoutFormulaMark(field), false, false});
+            else if (column >= limits.columns)
+                grid.set(column, Cell{});
+            ++column;
+            if (i >= size) {
+                lineEnded = true;
+            } else if (data[i] == separator) {
+                ++i;
+            } else {
+                i += (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n') ? 2 : 1;
+                lineEnded = true;
+            }
+        }
+        ++row;
+        if (row % kRowsPerReport == 0)
+            tell(progress, i, size);
+    }
+    tell(progress, size, size);
+    QString name = QFileInfo(fileName).completeBaseName();
+    return Sheet{name, grid.take()};
+}
+
+namespace {
+
+// ---- xlsx ------------------------------------------------------------------------------
+
+// One part of a workbook as it unpacks, counted against the limits. It ends early, with
+// `refusal` saying why, when the part unpacks to more than it may.
+class Part : public QIODevice
+{
+public:
+    Part(ZipArchive &zip, const ZipEntry &entry, qint64 packed, qint64 &unpackedSoFar,
+         const Limits &limits)
+        : m_file(zip, entry), m_packed(std::max<qint64>(packed, 1)), m_unpackedSoFar(unpackedSoFar),
+          m_limits(limits)
+    {}
+
+    bool open(OpenMode mode) override { return m_file.open() && QIODevice::open(mode); }
+    bool isSequential() const override { return true; }
+    qint64 unpacked() const { return m_unpacked; }
+    const QString &refusal() const { return m_refusal; }
+    // Whether the part unpacked whole and to the bytes its checksum promises. What the XML
+    // left unread is unpacked first, counted against the limits like the rest.
+    bool whole()
+    {
+        char rest[16 * 1024];
+        qint64 got = 0;
+        while ((got = readData(rest, sizeof rest)) > 0) {
+        }
+        return got == 0 && m_file.whole();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (!m_refusal.isEmpty())
+            return -1;
+        const qint64 got = m_file.read(data, std::min<qint64>(maxSize, 64 * 1024));
+        if (got <= 0)
+            return got;
+        m_unpacked += got;
+        m_unpackedSoFar += got;
+        if (m_unpackedSoFar > m_limits.unpackedBytes)
+            m_refusal = u"unpacks to more than %1 MB"_s.arg(megabytes(m_limits.unpackedBytes));
+        else if (m_unpacked > kUnratedBytes &&
+                 m_unpacked - kUnratedBytes > m_packed * m_limits.packingRatio)
+            m_refusal = u"unpacks to far more than it holds (a zip bomb)"_s;
+        return m_refusal.isEmpty() ? got : -1;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    ZipEntryReader m_file;
+    qint64 m_packed;
+    qint64 &m_unpackedSoFar;
+    const Limits &m_limits;
+    qint64 m_unpacked = 0;
+    QString m_refusal;
+};
+
+struct SheetEntry
+{
+    QString name;
+    QString path; // in the zip file
+};
+
+class Workbook
+{
+public:
+    Workbook(QIODevice &device, const QString &fileName, const Limits &limits)
+        : m_zip(device), m_fileName(fileName), m_limits(limits)
+    {
+        if (!m_zip.open())
+            damaged(m_fileName, u"its zip directory cannot be read"_s);
+        const qint64 zipSize = m_zip.size();
+        for (const ZipEntry &entry : m_zip.entries()) {
+            if (entry.encrypted())
+                fail(m_fileName, u"is protected with a password"_s);
+            // A part's packed size is never more than the file; a larger one is a lie. Of two
+            // parts of one name the first counts, as it is the one read.
+            const QString name = entry.name.toLower();
+            if (!m_packed.contains(name))
+                m_packed.insert(name,
+                                std::min<qint64>(entry.packedSize, std::max<qint64>(zipSize, 1)));
+        }
+        if (!m_packed.contains(u"xl/workbook.xml"_s)) {
+            if (m_packed.contains(u"content.xml"_s))
+                fail(m_fileName, u"is an OpenDocument spreadsheet, not an xlsx workbook"_s);
+            fail(m_fileName, u"is neither a CSV file nor an xlsx workbook"_s);
+        }
+        readWorkbook();
+    }
+
+    const std::vector<SheetEntry> &sheets() const { return m_sheets; }
+
+    Sheet read(int index, const Exchange::Progress &progress)
+    {
+        if (index < 0 || size_t(index) >= m_sheets.size())
+            fail(m_fileName, u"has no sheet %1"_s.arg(index + 1));
+        readSharedStrings();
+        readStyles();
+        const SheetEntry &entry = m_sheets[size_t(index)];
+        return Sheet{entry.name, readSheet(entry.path, progress)};
+    }
+
+private:
+    bool has(const QString &path) const { return m_packed.contains(path.toLower()); }
+
+    // Runs `handle` on each token of the part at `path`.
+    template <typename Handle>
+    void parse(const QString &path, Handle &&handle, const Exchange::Progress &progress = {})
+    {
+        const ZipEntry *entry = m_zip.find(path);
+        if (!entry)
+            damaged(m_fileName, u"%1 is missing"_s.arg(path));
+        Part part(m_zip, *entry, m_packed.value(path.toLower()), m_unpacked, m_limits);
+        if (!part.open(QIODevice::ReadOnly))
+            damaged(m_fileName, u"%1 cannot be unpacked"_s.arg(path));
+        // Only for showing progress: the size the zip directory claims.
+        const qint64 claimed = std::max<qint64>(entry->size, 1);
+        qint64 told = 0;
+        QXmlStreamReader xml(&part);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.hasError())
+                break;
+            handle(xml);
+            if (progress && part.unpacked() - told >= kBytesPerReport) {
+                told = part.unpacked();
+                tell(progress, std::min(told, claimed), claimed);
+            }
+        }
+        const bool whole = !xml.hasError() && part.whole();
+        if (!part.refusal().isEmpty())
+            fail(m_fileName, part.refusal());
+        if (!xml.hasError() && !whole)
+            damaged(m_fileName, u"%1 cannot be unpacked"_s.arg(path));
+        if (xml.hasError())
+            damaged(m_fileName, u"%1, line %2: %3"_s.arg(path, QString::number(xml.lineNumber()),
+                                                         xml.errorString()));
+        tell(progress, claimed, claimed);
+    }
+
+    // The part a relationship's target names, relative to the workbook's folder.
+    static QString partPath(const QString &target)
+    {
+        if (target.startsWith(u'/'))
+            return QDir::cleanPath(target.mid(1));
+        return QDir::cleanPath(u"xl/"_s + target);
+    }
+
+    void readWorkbook()
+    {
+        struct Named
+        {
+            QString name;
+            QString relation;
+        };
+        std::vector<Named> named;
+        parse(u"xl/workbook.xml"_s, [&](QXmlStreamReader &xml) {
+            if (!xml.isStartElement())
+                return;
+            if (xml.name() == u"workbookPr") {
+                const auto flag = xml.attributes().value("date1904"_L1);
+                m_date1904 = flag == u"1" || flag == u"true";
+            } else if (xml.name() == u"sheet") {
+                Named sheet;
+                for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+                    if (attribute.name() == u"name")
+                        sheet.name = attribute.value().toString();
+                    else if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty())
+                        sheet.relation = attribute.value().toString();
+                }
+                if (named.size() >= 10000)
+                    damaged(m_fileName, u"too many sheets"_s);
+                named.push_back(sheet);
+            }
+        });
+        QHash<QString, QString> targets;
+        const QString relations = u"xl/_rels/workbook.xml.rels"_s;
+        if (has(relations)) {
+            parse(relations, [&](QXmlStreamReader &xml) {
+                if (xml.isStartElement() && xml.name() == u"Relationship" &&
+                    targets.size() < 100000)
+                    targets.insert(xml.attributes().value("Id"_L1).toString(),
+                                   xml.attributes().value("Target"_L1).toString());
+            });
+        }
+        for (const Named &sheet : named) {
+            QString path = partPath(targets.value(sheet.relation));
+            if (!targets.contains(sheet.relation) || !has(path))
+                damaged(m_fileName, u"the sheet \"%1\" is missing"_s.arg(sheet.name));
+            m_sheets.push_back(SheetEntry{sheet.name, path});
+        }
+        if (m_sheets.empty())
+            damaged(m_fileName, u"it has no sheet"_s);
+    }
+
+    void readSharedStrings()
+    {
+        const QString path = u"xl/sharedStrings.xml"_s;
+        if (!has(path))
+            return;
+        // The text of <t> in <si> and in its runs <r>; not of the phonetic guides <rPh>.
+        QString text;
+        bool inItem = false;
+        int skipped = 0;
+        bool inText = false;
+        qint64 held = 0;
+        parse(path, [&](QXmlStreamReader &xml) {
+            if (xml.isStartElement()) {
+                if (xml.name() == u"si") {
+                    inItem = true;
+                    text.clear();
+                } else if (xml.name() == u"rPh") {
+                    ++skipped;
+                } else if (xml.name() == u"t") {
+                    inText = inItem && skipped == 0;
+                }
+            } else if (xml.isEndElement()) {
+                if (xml.name() == u"si") {
+                    held += text.size();
+                    if (held > m_limits.sharedCharacters)
+                        fail(m_fileName, u"holds more than %1 characters of text"_s.arg(
+                                             m_limits.sharedCharacters));
+                    m_strings.push_back(text);
+                    inItem = false;
+                } else if (xml.name() == u"rPh") {
+                    --skipped;
+                } else if (xml.name() == u"t") {
+                    inText = false;
+                }
+            } else if (xml.isCharacters() && inText) {
+                text += xml.text();
+                if (text.size() > m_limits.cellCharacters)
+                    fail(m_fileName,
+                         u"has a cell of more than %1 characters"_s.arg(m_limits.cellCharacters));
+            }
+        });
+    }
+
+    // Whether a custom number format shows a date: it has days, months or years outside
+    // quoted texts and [colour], [$-locale] or [h] sections. Minutes look like months, so
+    // a format with hours or seconds and no days or years is a time, not a date.
+    static bool isDateFormat(QStringView format)
+    {
+        bool quoted = false;
+        bool bracket = false;
+        bool day = false, month = false, year = false, time = false;
+        for (qsizetype i = 0; i < format.size(); ++i) {
+            const QChar c = format[i].toLower();
+            if (quoted) {
+                quoted = c != u'"';
+            } else if (bracket) {
+                bracket = c != u']';
+            } else if (c == u'"') {
+                quoted = true;
+            } else if (c == u'[') {
+                bracket = true;
+            } else if (c == u'\\' || c == u'_' || c == u'*') {
+                ++i; // the next character stands for itself
+            } else if (c == u';') {
+                break; // the format of positive numbers decides
+            } else {
+                day |= c == u'd';
+                month |= c == u'm';
+                year |= c == u'y';
+                time |= c == u'h' || c == u's';
+            }
+        }
+        return day || year || (month && !time);
+    }
+
+    void readStyles()
+    {
+        const QString path = u"xl/styles.xml"_s;
+        if (!has(path))
+            return;
+        QHash<int, bool> customDates;
+        bool inCellFormats = false;
+        parse(path, [&](QXmlStreamReader &xml) {
+            if (xml.isStartElement()) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                if (xml.name() == u"numFmt") {
+                    customDates.insert(attributes.value("numFmtId"_L1).toInt(),
+                                       isDateFormat(attributes.value("formatCode"_L1)));
+                } else if (xml.name() == u"cellXfs") {
+                    inCellFormats = true;
+                } else if (xml.name() == u"xf" && inCellFormats) {
+                    const int id = attributes.value("numFmtId"_L1).toInt();
+                    const bool builtInDate = (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
+                    const bool date =
+                        customDates.contains(id) ? customDates.value(id) : builtInDate;
+                    if (m_dateStyles.size() < 100000)
+                        m_dateStyles.push_back(date);
+                }
+            } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+                inCellFormats = false;
+            }
+        });
+    }
+
+    // "C12" as its column and row, both from 0; false when it is no cell reference.
+    static bool cellReference(QStringView reference, qint64 &column, qint64 &row)
+    {
+        qsizetype i = 0;
+        qint64 letters = 0;
+        while (i < reference.size() && reference[i] >= u'A' && reference[i] <= u'Z' && i < 3)
+            letters = letters * 26 + (reference[i++].unicode() - u'A' + 1);
+        bool ok = false;
+        const qint64 number = reference.mid(i).toLongLong(&ok);
+        if (i == 0 || !ok || number < 1 || reference.mid(i).startsWith(u'+') ||
+            letters > kLastColumn)
+            return false;
+        column = letters - 1;
+        row = number - 1;
+        return true;
+    }
+
+    // An Excel day number as a date; an invalid date where it names no day.
+    QDate dateOf(double serial) const
+    {
+        if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
+            return {};
+        const qint64 day = qint64(std::floor(serial));
+        if (m_date1904)
+            return QDate(1904, 1, 1).addDays(day);
+        // Excel counts a 29 February 1900 that never was (day 60); day 0 is no day either.
+        if (day == 0 || day == 60)
+            return {};
+        return QDate(1899, 12, day < 60 ? 31 : 30).addDays(day);
+    }
+
+    // A cell's type attribute "t"; a number when it has none.
+    enum class Type
+    {
+        Shared,
+        Text,
+        Boolean,
+        Date,
+        Number
+    };
+
+    static Type typeOf(QStringView type)
+    {
+        if (type == u"s")
+            return Type::Shared;
+        if (type == u"inlineStr" || type == u"str" || type == u"e")
+            return Type::Text;
+        if (type == u"b")
+            return Type::Boolean;
+        if (type == u"d")
+            return Type::Date;
+        return Type::Number;
+    }
+
+    Cell cellOf(Type type, int style, QString &&value) const
+    {
+        Cell cell;
+        if (type == Type::Shared) {
+            bool ok = false;
+            const qint64 index = value.toLongLong(&ok);
+            if (!ok || index < 0 || index >= qint64(m_strings.size()))
+                damaged(m_fileName, u"a cell names a text that is not there"_s);
+            cell.text = m_strings[size_t(index)];
+        } else if (type == Type::Text) {
+            cell.text = std::move(value);
+        } else if (type == Type::Boolean) {
+            cell.text = value.trimmed() == u"0" || value.trimmed() == u"false" ? u"0"_s : u"1"_s;
+            cell.number = true;
+        } else if (type == Type::Date) {
+            const QDate date = QDate::fromString(value.left(10), Qt::ISODate);
+            cell.text = date.isValid() ? date.toString(Qt::ISODate) : std::move(value);
+            cell.date = date.isValid();
+        } else {
+            cell.text = std::move(value).trimmed();
+            cell.number = !cell.text.isEmpty();
+            if (style >= 0 && style < int(m_dateStyles.size()) && m_dateStyles[size_t(style)]) {
+                const QDate date = dateOf(cell.text.toDouble());
+                if (date.isValid()) {
+                    cell.text = date.toString(Qt::ISODate);
+                    cell.number = false;
+                    cell.date = true;
+                }
+            }
+        }
+        return cell;
+    }
+
+    std::vector<std::vector<Cell>> readSheet(const QString &path,
+                                             const Exchange::Progress &progress)
+    {
+        Grid grid(m_fileName, m_limits);
+        qint64 row = -1;
+        qint64 column = -1;
+        Type type = Type::Number;
+        int style = 0;
+        QString value;
+        bool inRow = false;
+        bool inCell = false;
+        bool hasValue = false;
+        bool inText = false; // <v>, or <t> of an inline string outside phonetic guides
+        int skipped = 0;
+        parse(
+            path,
+            [&](QXmlStreamReader &xml) {
+                if (xml.isStartElement()) {
+                    const QStringView name = xml.name();
+                    if (name == u"row") {
+                        const auto number = xml.attributes().value("r"_L1);
+                        qint64 next = row + 1;
+                        if (!number.isEmpty()) {
+                            bool ok = false;
+                            next = number.toLongLong(&ok) - 1;
+                            if (!ok || next < 0)
+                                damaged(m_fileName, u"a row has no number"_s);
+                        }
+                        if (next <= row)
+                            damaged(m_fileName, u"the rows are out of order"_s);
+                        row = next;
+                        grid.toRow(row);
+                        column = -1;
+                        inRow = true;
+                    } else if (name == u"c" && inRow) {
+                        const QXmlStreamAttributes attributes = xml.attributes();
+                        const auto reference = attributes.value("r"_L1);
+                        qint64 cellRow = row;
+                        ++column;
+                        if (!reference.isEmpty() && !cellReference(reference, column, cellRow))
+                            damaged(m_fileName, u"a cell has no place"_s);
+                        if (cellRow != row)
+                            damaged(m_fileName, u"a cell is outside its row"_s);
+                        type = typeOf(attributes.value("t"_L1));
+                        style = attributes.value("s"_L1).toInt();
+                        value.clear();
+                        inCell = true;
+                        hasValue = false;
+                        skipped = 0;
+                    } else if (inCell && name == u"rPh") {
+                        ++skipped;
+                    } else if (inCell && (name == u"v" || (name == u"t" && skipped == 0))) {
+                        inText = true;
+                        hasValue = true;
+                    }
+                } else if (xml.isEndElement()) {
+                    const QStringView name = xml.name();
+                    if (name == u"c" && inCell) {
+                        inCell = false;
+                        // A cell that has only a format has no value to read.
+                        if (hasValue)
+                            grid.set(column, cellOf(type, style, std::move(value)));
+                    } else if (name == u"row") {
+                        inRow = false;
+                    } else if (name == u"rPh") {
+                        --skipped;
+                    } else if (name == u"v" || name == u"t") {
+                        inText = false;
+                    }
+                } else if (xml.isCharacters() && inText) {
+                    value += xml.text();
+                    grid.checkCell(value.size());
+                }
+            },
+            progress);
+        return grid.take();
+    }
+
+    ZipArchive m_zip;
+    QString m_fileName;
+    const Limits &m_limits;
+    QHash<QString, qint64> m_packed; // each part's packed size, by its lower-case path
+    qint64 m_unpacked = 0;
+    std::vector<SheetEntry> m_sheets;
+    std::vector<QString> m_strings;
+    std::vector<bool> m_dateStyles;
+    bool m_date1904 = false;
+};
+
+enum class Kind
+{
+    Zip,
+    Encrypted,
+    Text
+};
+
+Kind kindOf(QByteArrayView head)
+{
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return Kind::Zip;
+    // An Office file encrypted with a password is a compound file, as old .xls files are.
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return Kind::Encrypted;
+    return Kind::Text;
+}
+
+QStringList namesOf(const Workbook &workbook)
+{
+    QStringList names;
+    for (const SheetEntry &sheet : workbook.sheets())
+        names.append(sheet.name);
+    return names;
+}
+
+[[noreturn]] void refuseCompound(const QString &fileName)
+{
+    fail(fileName, u"is protected with a password or is an old Excel file (.xls)"_s);
+}
+
+template <typename Work> auto withFile(const QString &path, Work &&work)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
+    const Kind kind = kindOf(file.peek(8));
+    file.close();
+    return work(file, kind);
+}
+
+} // namespace
+
+QStringList xlsxSheetNames(const QByteArray &bytes, const QString &fileName, const Limits &limits)
+{
+    QBuffer buffer(const_cast<QByteArray *>(&bytes));
+    const Workbook workbook(buffer, fileName, limits);
+    return namesOf(workbook);
+}
+
+Sheet readXlsx(const QByteArray &bytes, const QString &fileName, int sheet,
+               const Exchange::Progress &progress, const Limits &limits)
+{
+    QBuffer buffer(const_cast<QByteArray *>(&bytes));
+    Workbook workbook(buffer, fileName, limits);
+    return workbook.read(sheet, progress);
+}
+
+QStringList sheetNames(const QString &path, const Limits &limits)
+{
+    return withFile(path, [&](QFile &file, Kind kind) {
+        if (kind == Kind::Encrypted)
+            refuseCompound(path);
+        if (kind == Kind::Text)
+            return QStringList{QFileInfo(path).completeBaseName()};
+        const Workbook workbook(file, path, limits);
+        return namesOf(workbook);
+    });
+}
+
+Sheet read(const QString &path, int sheet, const Exchange::Progress &progress, const Limits &limits)
+{
+    return withFile(path, [&](QFile &file, Kind kind) {
+        if (kind == Kind::Encrypted)
+            refuseCompound(path);
+        if (kind == Kind::Zip) {
+            Workbook workbook(file, path, limits);
+            return workbook.read(sheet, progress);
+        }
+        if (file.size() > limits.csvBytes)
+            fail(path, u"is larger than %1 MB"_s.arg(megabytes(limits.csvBytes)));
+        if (!file.open(QIODevice::ReadOnly))
+            fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
+        const QByteArray bytes = file.read(limits.csvBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
+        if (sheet != 0)
+            fail(path, u"has no sheet %1"_s.arg(sheet + 1));
+        return readCsv(bytes, path, progress, limits);
+    });
+}
+
+} // namespace Spreadsheet

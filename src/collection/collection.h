@@ -168,6 +168,8 @@ public:
     // are made to the current stamp of the stamp page, which is saved first when it is
     // being entered, and throw ENoCurrentStamp without one.
     static constexpr int kMaxPictures = 24;
+    // A stamp as steps and the picture viewer name it: its catalogue and number, else its Num.
+    static QString stampName(const QString &catalogue, const QString &number, const QString &num);
     static QString pictureFileName(const QString &num, int position); // from 1
     // The stamp's picture files that exist, in their order.
     QStringList stampPictures(const QString &num) const;
@@ -346,8 +348,6 @@ private:
     void replayPicture(const HistoryStep &step, bool back);
     // A stamp's picture was fetched, changed or put back.
     void pictureChanged(Change::Kind kind, const QString &fileName);
-    // A stamp as a step names it: its catalogue and number, else its Num.
-    static QString stampName(const QString &catalogue, const QString &number, const QString &num);
     bool m_replaying = false;
     // Tells a record the table engine committed as the change it is.
     void recordCommitted(const TTable &table, const TRecordChange &record);

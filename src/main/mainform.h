@@ -4,8 +4,11 @@
 #include "data/dm.h"
 #include "exchange/progress.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -71,6 +74,14 @@ public:
     void listsMenuAboutToShow();
     void applySavedList(const QString &name);
     void FormResize();
+
+    // Pictures a drop or the clipboard brings: files, else a JPEG's bytes, else an image.
+    struct CarriedPictures
+    {
+        QStringList files;
+        QByteArray jpeg;
+        QImage image;
+    };
 
     // The stamp page's picture: the current stamp's <Num>.jpg from the pictures folder, or
     // the placeholder Ingen.jpg; "Hent" copies a chosen file in, "Slet" shows the placeholder.
@@ -215,7 +226,7 @@ private:
     void showPicturePosition(const QStringList &pictures);
     QString shownPictureFile() const;
     bool haveStampForPictures();
-    void addCarriedPictures(const QStringList &files, const QByteArray &jpeg, const QImage &image);
+    void addCarriedPictures(const CarriedPictures &carried);
     void selectionChosen(TDBLookupComboBox *list, const QString &fieldName);
     void clearSelectionLists(const TDBLookupComboBox *except = nullptr);
 

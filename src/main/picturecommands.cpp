@@ -46,6 +46,18 @@ QStringList localFiles(const QMimeData *data)
     return files;
 }
 
+// What a drop or the clipboard carries: its files, else the bytes of a JPEG, else an image
+// another program put there. `files` are names already known, taken first.
+TMainForm::CarriedPictures carriedBy(const QMimeData *data, QStringList files = {})
+{
+    if (files.isEmpty())
+        files = localFiles(data);
+    if (!files.isEmpty() || !data)
+        return {files, {}, {}};
+    const QByteArray jpeg = data->data(u"image/jpeg"_s);
+    return {{}, jpeg, jpeg.isEmpty() ? qvariant_cast<QImage>(data->imageData()) : QImage()};
+}
+
 bool carriesPictures(const QMimeData *data)
 {
     if (!data)
@@ -80,10 +92,9 @@ public:
     }
     QString stampName() override
     {
-        const QString name =
-            (m_dm.FrimTableKatalog->AsString() + u' ' + m_dm.FrimTableKatalognr->AsString())
-                .trimmed();
-        return name.isEmpty() ? u"nr. "_s + m_dm.FrimTableNum->AsString() : name;
+        return Collection::stampName(m_dm.FrimTableKatalog->AsString(),
+                                     m_dm.FrimTableKatalognr->AsString(),
+                                     m_dm.FrimTableNum->AsString());
     }
     bool moveToStamp(int delta) override
     {
@@ -168,19 +179,10 @@ bool TMainForm::pictureBoxEvent(QObject *watched, QEvent *event)
             // The drop ends before its pictures are read: a message box of theirs must not
             // run inside the file manager's drag. The files' names were taken as the drag
             // went on: asked for again now, some sources answer only after seconds.
-            const QMimeData *data = drop->mimeData();
-            QStringList files = std::exchange(m_draggedFiles, {});
-            if (files.isEmpty())
-                files = localFiles(data);
-            const QByteArray jpeg = files.isEmpty() ? data->data(u"image/jpeg"_s) : QByteArray();
-            const QImage image = files.isEmpty() && jpeg.isEmpty()
-                                     ? qvariant_cast<QImage>(data->imageData())
-                                     : QImage();
+            const CarriedPictures carried =
+                carriedBy(drop->mimeData(), std::exchange(m_draggedFiles, {}));
             QMetaObject::invokeMethod(
-                this,
-                [this, files, jpeg, image] {
-                    runHandler([&] { addCarriedPictures(files, jpeg, image); });
-                },
+                this, [this, carried] { runHandler([&] { addCarriedPictures(carried); }); },
                 Qt::QueuedConnection);
             return true;
         }
@@ -260,7 +262,7 @@ void TMainForm::TilfoejBillede1Click()
     const PictureTexts &texts = languageTexts(m_languageSource->ActiveLanguage()).pictures;
     const QStringList files = Messages::chooseOpenFiles(this, texts.addTitle, texts.addFilter);
     if (!files.isEmpty())
-        addCarriedPictures(files, {}, {});
+        addCarriedPictures({files, {}, {}});
 }
 
 void TMainForm::IndsaetBillede1Click()
@@ -271,16 +273,12 @@ void TMainForm::IndsaetBillede1Click()
             languageTexts(m_languageSource->ActiveLanguage()).pictures.nothingToPaste);
         return;
     }
-    const QStringList files = localFiles(data);
-    const QByteArray jpeg = data->data(u"image/jpeg"_s);
-    const QImage image =
-        files.isEmpty() && jpeg.isEmpty() ? qvariant_cast<QImage>(data->imageData()) : QImage();
-    addCarriedPictures(files, jpeg, image);
+    addCarriedPictures(carriedBy(data));
 }
 
-void TMainForm::addCarriedPictures(const QStringList &files, const QByteArray &jpeg,
-                                   const QImage &image)
+void TMainForm::addCarriedPictures(const CarriedPictures &carried)
 {
+    const auto &[files, jpeg, image] = carried;
     if (!haveStampForPictures())
         return;
     QList<QByteArray> pictures;

@@ -27,6 +27,7 @@ struct Change
         PicturesReordered,  // another picture is the stamp's first
         PictureCaptioned,   // a picture's caption changed
         SeriesAdded,        // stamps of a series, one per catalogue number
+        SheetImported,      // a spreadsheet's rows added or changed stamps
         CollectionRestored, // a backup replaced the collection
         CollectionImported  // an older collection replaced it
     };

@@ -347,6 +347,10 @@ void Collection::replay(const HistoryStep &step, bool back)
         if (table->Active())
             table->Cancel();
     const QScopedValueRollback replaying(m_replaying, true);
+    if (step.kind == Change::Kind::SheetImported) {
+        replaySheetImport(step, back);
+        return;
+    }
     const auto from = [&](const HistoryStep::Record &record) -> const std::vector<QVariant> & {
         return back ? record.change.after : record.change.before;
     };

@@ -18,6 +18,7 @@
 #include "collection/history.h"
 #include "collection/keptdata.h"
 #include "collection/searchindex.h"
+#include "collection/sheetimport.h"
 #include "exchange/backup.h"
 #include "exchange/exportrecords.h"
 #include "exchange/paradoximport.h"
@@ -211,6 +212,22 @@ public:
     // left out. Returns the numbers added. Throws ENoCurrentStamp without a country.
     QStringList addSeries(const Series &series);
 
+    // --- a spreadsheet into the collection ---------------------------------------------------
+
+    // What importing `request` would do, nothing written: every row is read (progress;
+    // Exchange::Cancelled) and compared with the stamp its number names. A row with a number
+    // changes that stamp's fields that its columns hold and differ; one without adds a stamp.
+    // Spreadsheet::EReadError when the file cannot be read.
+    SheetImport::Plan planSheetImport(const SheetImport::Request &request,
+                                      const Exchange::Progress &progress = {});
+    // The same for the file's first rows, with the stamp each row would store.
+    SheetImport::Plan previewSheetImport(const SheetImport::Request &request,
+                                         const Spreadsheet::Sheet &firstRows);
+    // Carries `plan` out as one step, after a backup of the collection when it holds anything:
+    // the stamps in one transaction, then the countries and pick-list values they bring; all
+    // of it or, should anything fail, none. The plan's stamps go into the step.
+    void importSheet(SheetImport::Plan &plan, const Exchange::Progress &progress = {});
+
     // --- the window settings the collection keeps ----------------------------------------
 
     struct WindowSettings
@@ -320,6 +337,8 @@ private:
     void recordStep(const TTable &table, const Change &change);
     // Writes each record of `step` back (or again), all or none.
     void replay(const HistoryStep &step, bool back);
+    // The same for an imported spreadsheet's step: each file's records in one write.
+    void replaySheetImport(const HistoryStep &step, bool back);
     // Writes what a step of several records left unwritten when the program stopped.
     void finishUnfinishedStep();
     History m_history;

@@ -768,7 +768,8 @@ void TMainForm::showCurrentTotals()
 void TMainForm::collectionChanged(const Change &change)
 {
     using Kind = Change::Kind;
-    if (change.kind == Kind::StampAdded || change.kind == Kind::StampDeleted)
+    if (change.kind == Kind::StampAdded || change.kind == Kind::StampDeleted ||
+        change.kind == Kind::SheetImported)
         m_stampsCountChanged = true;
     // A picture changed, put back or taken again ("Fortryd") is shown as it now is.
     if (!change.picture.isEmpty())

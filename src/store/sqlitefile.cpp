@@ -221,6 +221,24 @@ void SqliteFile::announce(qint64 key, bool deleted, const RecordChangeListener *
         std::rethrow_exception(failure);
 }
 
+void SqliteFile::announceMany(const RecordChangeListener *from)
+{
+    const std::vector<RecordChangeListener *> listeners = m_listeners;
+    std::exception_ptr failure;
+    for (RecordChangeListener *listener : listeners)
+        if (listener != from &&
+            std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) {
+            try {
+                listener->manyChanged();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void SqliteFile::announceWrite()
 {
     const std::vector<RecordChangeListener *> listeners = m_listeners;

@@ -17,6 +17,8 @@ class RecordChangeListener
 public:
     // After the commit: the record with this key was added or changed, or deleted.
     virtual void recordChanged(qint64 key, bool deleted) = 0;
+    // After the commit of many records at once: every record may have changed.
+    virtual void manyChanged() {}
     // Before a write through the connection: a read still going on it is finished first.
     virtual void beforeWrite() {}
 
@@ -53,6 +55,7 @@ public:
     void addListener(RecordChangeListener *listener);
     void removeListener(RecordChangeListener *listener);
     void announce(qint64 key, bool deleted, const RecordChangeListener *from);
+    void announceMany(const RecordChangeListener *from);
     void announceWrite();
 
     [[noreturn]] void fail(const QString &what) const;

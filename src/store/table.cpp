@@ -59,6 +59,7 @@ struct TTable::Follower final : RecordChangeListener
     {
         table.otherCursorChanged(key, deleted);
     }
+    void manyChanged() override { table.otherCursorChangedMany(); }
     void beforeWrite() override { table.completeKeys(); }
     TTable &table;
 };
@@ -276,8 +277,8 @@ void TTable::Close()
     // Keys read with this cursor's settings, and kept up to date with every change it heard
     // of, hold for the next open as long as nobody writes to the file.
     m_keptKeys.reset();
-    if (m_state == TDataSetState::Browse && m_pendingChanges.empty() && !keysPending() &&
-        !m_keysCut)
+    if (m_state == TDataSetState::Browse && m_pendingChanges.empty() && !m_pendingRefresh &&
+        !keysPending() && !m_keysCut)
         m_keptKeys.reset(new KeptKeys{m_file, m_file->dataVersion(), m_file->otherWrites(),
                                       keySettings(), std::move(m_keys)});
     m_keyReader.reset();
@@ -288,6 +289,7 @@ void TTable::Close()
     m_modified = false;
     m_keys.clear();
     m_pendingChanges.clear();
+    m_pendingRefresh = false;
     m_position = -1;
     m_bof = m_eof = true;
     m_cache->detach();
@@ -701,8 +703,27 @@ void TTable::otherCursorChanged(qint64 key, bool deleted)
     dataEvent(TDataEvent::DataSetChanged);
 }
 
+void TTable::otherCursorChangedMany()
+{
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) {
+        m_pendingRefresh = true;
+        return;
+    }
+    if (m_state != TDataSetState::Browse)
+        return;
+    m_cache->clear();
+    refreshKeys(m_position >= 0 && m_position < int(m_keys.size()) ? m_keys[m_position] : 0);
+    dataEvent(TDataEvent::DataSetChanged);
+}
+
 bool TTable::applyPendingChanges()
 {
+    if (std::exchange(m_pendingRefresh, false)) {
+        m_pendingChanges.clear();
+        m_cache->clear();
+        refreshKeys(m_position >= 0 && m_position < int(m_keys.size()) ? m_keys[m_position] : 0);
+        return true;
+    }
     const std::vector<std::pair<qint64, bool>> pending = std::exchange(m_pendingChanges, {});
     for (auto change = pending.begin(); change != pending.end(); ++change) {
         try {
@@ -1504,6 +1525,152 @@ void TTable::Delete()
     m_bof = m_position <= 0;
     m_eof = m_keys.empty();
     finishWrite(key, true, nullptr);
+}
+
+std::vector<std::vector<QVariant>> TTable::StoredRecords(const std::vector<qint64> &keys) const
+{
+    checkActive();
+    std::vector<std::vector<QVariant>> records(keys.size());
+    Statement present(*m_file,
+                      u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_sqlTable)));
+    BlockCache reader;
+    reader.attach(*m_file, m_sqlTable, m_columnNames);
+    reader.readWholeRecords();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        present.reset();
+        present.bind(1, keys[i]);
+        if (!present.step())
+            continue;
+        records[i].reserve(m_fields.size());
+        for (const TField *field : m_fields)
+            records[i].push_back(reader.value(keys, int(i), field->Index(), field->DataType()));
+    }
+    return records;
+}
+
+void TTable::WriteRecords(std::vector<TRecordChange> &changes,
+                          const std::function<void(int done, int total)> &tell)
+{
+    checkActive();
+    completeKeys();
+    if (m_state != TDataSetState::Browse)
+        fail(u"the record being edited must be saved first"_s);
+    for (const TRecordChange &change : changes)
+        if ((!change.after.empty() && int(change.after.size()) != FieldCount()) ||
+            (!change.before.empty() && int(change.before.size()) != FieldCount()))
+            fail(u"a record to write has the wrong number of fields"_s);
+    const QString table = quoteIdentifier(m_sqlTable);
+    QStringList columns;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (i != m_rowidField)
+            columns.append(quoteIdentifier(m_columnNames.at(i)));
+    const QString marks = QStringList(columns.size(), u"?"_s).join(u", "_s);
+    QStringList assignments;
+    for (const QString &column : columns)
+        assignments.append(column + u" = ?"_s);
+    const int total = int(changes.size());
+    // What is to be changed or deleted is read in blocks by key and compared first: nothing
+    // is written unless all of it is as expected.
+    std::vector<size_t> compared;
+    std::vector<qint64> keys;
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (!changes[i].before.empty()) {
+            compared.push_back(i);
+            keys.push_back(changes[i].key);
+        }
+    {
+        WriteTransaction transaction(*m_file);
+        BlockCache reader;
+        reader.attach(*m_file, m_sqlTable, m_columnNames);
+        reader.readWholeRecords();
+        Statement present(*m_file, u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(table));
+        const auto changedMeanwhile = [&](qint64 key) {
+            reader.detach();
+            throw EChangedMeanwhile(
+                u"%1: the record %2 was changed since"_s.arg(m_tableName).arg(key));
+        };
+        for (size_t n = 0; n < compared.size(); ++n) {
+            const TRecordChange &change = changes[compared[n]];
+            present.reset();
+            present.bind(1, change.key);
+            if (!present.step())
+                changedMeanwhile(change.key);
+            std::vector<QVariant> now;
+            now.reserve(m_fields.size());
+            for (const TField *field : m_fields)
+                now.push_back(reader.value(keys, int(n), field->Index(), field->DataType()));
+            if (!sameRecord(now, change.before))
+                changedMeanwhile(change.key);
+        }
+        reader.detach();
+        Statement insert(
+            *m_file, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks));
+        Statement insertWithKey(*m_file, u"INSERT INTO %1 (rowid, %2) VALUES (?, %3)"_s.arg(
+                                             table, columns.join(u", "_s), marks));
+        Statement update(
+            *m_file, u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(table, assignments.join(u", "_s)));
+        Statement remove(*m_file, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(table));
+        const auto bindValues = [&](Statement &statement, const std::vector<QVariant> &values,
+                                    int first) {
+            int parameter = first;
+            for (int i = 0; i < FieldCount(); ++i)
+                if (i != m_rowidField)
+                    statement.bind(parameter++, values[size_t(i)]);
+            return parameter;
+        };
+        for (int done = 0; done < total; ++done) {
+            TRecordChange &change = changes[size_t(done)];
+            if (change.after.empty()) {
+                remove.reset();
+                remove.bind(1, change.key);
+                remove.step();
+            } else if (!change.before.empty()) {
+                update.reset();
+                update.bind(bindValues(update, change.after, 1), change.key);
+                update.step();
+            } else if (change.key != 0) {
+                present.reset();
+                present.bind(1, change.key);
+                if (present.step())
+                    throw EChangedMeanwhile(
+                        u"%1: the record %2 was added since"_s.arg(m_tableName).arg(change.key));
+                insertWithKey.reset();
+                insertWithKey.bind(1, change.key);
+                bindValues(insertWithKey, change.after, 2);
+                insertWithKey.step();
+            } else {
+                insert.reset();
+                bindValues(insert, change.after, 1);
+                insert.step();
+                change.key = sqlite3_last_insert_rowid(m_file->handle());
+                if (m_rowidField >= 0)
+                    change.after[size_t(m_rowidField)] = change.key;
+            }
+            if (tell && (done % 4096 == 4095))
+                tell(done + 1, total);
+        }
+        transaction.commit();
+    }
+    if (tell)
+        tell(total, total);
+    // This cursor and every other on the file read their keys again, keeping their records
+    // where they can.
+    m_cache->clear();
+    std::exception_ptr failure;
+    try {
+        refreshKeys(m_position >= 0 && m_position < int(m_keys.size()) ? m_keys[m_position] : 0);
+        dataEvent(TDataEvent::DataSetChanged);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        m_file->announceMany(m_follower.get());
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 int TTable::ReplaceValues(const QString &fieldName, const QVariant &from, const QVariant &to)

@@ -131,6 +131,22 @@ public:
     // RewriteRecord compares them.
     bool RecordIs(qint64 key, const std::vector<QVariant> &values) const;
 
+    // Writes many records of the file in one transaction, as a spreadsheet's import or its
+    // undo does: a change without `before` adds `after` (under `key` when that is not 0, else
+    // under a new key, which is filled into the change and its rowid field), one without
+    // `after` deletes the record, any other writes `after` over a record that is `before`.
+    // Unless every record to change or delete is now its `before` and every key to add is
+    // free, nothing is written and EChangedMeanwhile is thrown. BeforePost and AfterCommit
+    // do not run; every cursor on the file reads its keys again. `tell` hears how many
+    // changes are written of how many, and may throw to stop: nothing is written then.
+    // Not while a record is being edited.
+    void WriteRecords(std::vector<TRecordChange> &changes,
+                      const std::function<void(int done, int total)> &tell = {});
+
+    // The file's records with these keys, whatever this cursor shows, read in blocks: one per
+    // key, in their order, empty for a key the file does not have.
+    std::vector<std::vector<QVariant>> StoredRecords(const std::vector<qint64> &keys) const;
+
     // Every record of the file whose `fieldName` is `from` gets `to`, in one transaction;
     // this cursor and the others on the file show them where they now belong. Returns how
     // many records changed. Not while a record is being edited.
@@ -238,6 +254,8 @@ private:
     // other cursors, then reports the first failure since the commit.
     void finishWrite(qint64 key, bool deleted, std::exception_ptr failure);
     void otherCursorChanged(qint64 key, bool deleted);
+    // Another cursor wrote many records: the keys are read again.
+    void otherCursorChangedMany();
     bool applyPendingChanges();
     int positionOf(qint64 key) const;
     void setPosition(int position);
@@ -304,6 +322,7 @@ private:
     std::unique_ptr<Follower> m_follower;
     // Changes that other cursors committed while this one had an edit pending.
     std::vector<std::pair<qint64, bool>> m_pendingChanges;
+    bool m_pendingRefresh = false; // and many records at once
     // The keys as they were at the last close, for an open that finds the file unchanged.
     struct KeptKeys;
     std::unique_ptr<KeptKeys> m_keptKeys;

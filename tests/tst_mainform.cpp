@@ -1,8 +1,10 @@
 #include "localization/qlanguagesource.h"
+#include "main/exportheadings.h"
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
 #include "overview/conditionsform.h"
 #include "overview/seriesform.h"
+#include "overview/sheetimportform.h"
 #include "tablefiles.h"
 
 #include <QAccessible>
@@ -24,6 +26,7 @@
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1021,6 +1024,95 @@ private Q_SLOTS:
         QCOMPARE(window.ui().Fortryd1->text(), u"Fortryd tilføjelse af serie Facit 12a-14a"_s);
         window.ui().Fortryd1->trigger();
         QCOMPARE(program.dm.FrimTable->RecordCount(), stamps);
+    }
+
+    // A spreadsheet's headings in any of the five languages, in the export's words or the
+    // collector's own, name the fields they fill, whatever their case, accents and points.
+    void headingsNameTheirFields_data()
+    {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Danish") << u"Katalognr."_s << u"Katalognr"_s;
+        QTest::newRow("English") << u"Catalogue no."_s << u"Katalognr"_s;
+        QTest::newRow("German") << u"Katalog-Nr."_s << u"Katalognr"_s;
+        QTest::newRow("capitals and blanks") << u"KATALOG NR"_s << u"Katalognr"_s;
+        QTest::newRow("Swedish count") << u"Postfriskt"_s << u"Ubrugt"_s;
+        QTest::newRow("German value") << u"Wert gestempelt"_s << u"VaerdiStemplet"_s;
+        QTest::newRow("Norwegian year") << u"Årstall"_s << u"Aarstal"_s;
+        QTest::newRow("stored name") << u"VaerdiUstemplet"_s << u"VaerdiUstemplet"_s;
+        QTest::newRow("accent left out") << u"Vandmaerke"_s << u"Vandmarke"_s;
+        QTest::newRow("collector's word") << u"Michel-Nr."_s << u"Katalognr"_s;
+        QTest::newRow("the export's number") << u"Nummer"_s << u"Num"_s;
+        QTest::newRow("artist") << u"Künstler"_s << u"Kunstner"_s;
+        QTest::newRow("no field") << u"Bemærk: købt i Paris"_s << QString();
+    }
+
+    void headingsNameTheirFields()
+    {
+        QFETCH(QString, heading);
+        QFETCH(QString, field);
+        QCOMPARE(fieldForHeading(heading), field);
+    }
+
+    // "Importér regneark...": the columns are chosen from their headings, the first rows show
+    // what will be stored and why a row is refused, the summary comes before anything is
+    // written, and the import is one step on the "Rediger" menu.
+    void aSpreadsheetFromTheFunctionsMenu()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        QVERIFY(program.dm.LandTable->Locate(u"Land"_s, u"Danmark"_s));
+        const int stamps = program.dm.FrimAllTable->RecordCount();
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(u"mine.csv"_s);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Country;Catalogue no.;Mint;Mint value;Bought from\r\n"
+                       "Norge;NK 1;2;12,50;\r\n"
+                       ";AFA 9;1;3;\r\n"
+                       "Norge;NK 2;mange;1;\r\n");
+        }
+        m_messages->answers = {path, true};
+        bool seen = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto *form = qobject_cast<SheetImportForm *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            seen = true;
+            const auto closed = qScopeGuard([form] {
+                if (form->isVisible())
+                    form->reject();
+            });
+            QStringList chosen;
+            for (const QComboBox *choice : form->columnChoices())
+                chosen.append(choice->currentData().toString());
+            QCOMPARE(chosen, (QStringList{u"Land"_s, u"Katalognr"_s, u"Ubrugt"_s, u"VaerdiUbrugt"_s,
+                                          QString()}));
+            const QTableWidget &preview = *form->previewTable();
+            QCOMPARE(preview.rowCount(), 3);
+            QCOMPARE(preview.item(0, 1)->text(), u"Ny"_s);
+            QCOMPARE(preview.item(1, 2)->text(), u"Danmark"_s); // no country: the page's
+            QVERIFY(preview.item(2, 1)->text().startsWith(u"Afvist: Ubrugt: \"mange\""_s));
+            form->nextButton()->click();
+            QVERIFY(!form->isVisible());
+        });
+        window.ui().ImporterRegneark1->trigger();
+        QVERIFY(seen);
+        QVERIFY(m_messages->requests.size() >= 3);
+        const Messages::Request &summary = m_messages->requests.at(1);
+        QCOMPARE(summary.kind, Messages::Request::Kind::Confirmation);
+        QVERIFY2(summary.text.startsWith(u"2 nye, 0 ændrede, 0 uændrede, 1 afvist"_s),
+                 qPrintable(summary.text));
+        QVERIFY2(summary.text.contains(u"Række 4: Ubrugt: \"mange\" er ikke et tal"_s),
+                 qPrintable(summary.text));
+        QVERIFY(summary.text.contains(u"Nye lande: Norge"_s));
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), stamps + 2);
+        QVERIFY(program.dm.LandTable->Locate(u"Land"_s, u"Norge"_s));
+        QCOMPARE(window.ui().Fortryd1->text(), u"Fortryd import af mine.csv"_s);
+        window.ui().Fortryd1->trigger();
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), stamps);
+        QVERIFY(!program.dm.LandTable->Locate(u"Land"_s, u"Norge"_s));
     }
 
     void undoAndRedoFromTheMenu()

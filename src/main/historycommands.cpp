@@ -12,9 +12,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString stepName(const EditTexts &texts, const PictureTexts &pictures, const SeriesTexts &series,
-                 const HistoryStep &step)
+QString stepName(const LanguageTexts &language, const HistoryStep &step)
 {
+    const EditTexts &texts = language.editing;
+    const PictureTexts &pictures = language.pictures;
     switch (step.kind) {
     case Change::Kind::StampAdded:
         return texts.stampAdded.arg(step.what);
@@ -37,7 +38,9 @@ QString stepName(const EditTexts &texts, const PictureTexts &pictures, const Ser
     case Change::Kind::PictureCaptioned:
         return pictures.pictureCaptioned.arg(step.what);
     case Change::Kind::SeriesAdded:
-        return series.stepName.arg(step.what);
+        return language.addingSeries.stepName.arg(step.what);
+    case Change::Kind::SheetImported:
+        return language.importingSheet.stepName.arg(step.what);
     case Change::Kind::PickListValueAdded:
         return texts.valueAdded.arg(step.what);
     case Change::Kind::PickListValueChanged:
@@ -57,9 +60,7 @@ void TMainForm::showEditItems()
     const EditTexts &texts = language.editing;
     const auto show = [&](QAction *item, const QString &verb, const HistoryStep *step) {
         item->setEnabled(step);
-        item->setText(step ? verb + u' ' +
-                                 stepName(texts, language.pictures, language.addingSeries, *step)
-                           : verb);
+        item->setText(step ? verb + u' ' + stepName(language, *step) : verb);
     };
     show(m_ui->Fortryd1, texts.undo, m_collection.stepToUndo());
     show(m_ui->Gentag1, texts.redo, m_collection.stepToRedo());

@@ -3,6 +3,7 @@
 #include "dbcontrols/editmessages.h"
 #include "overview/conditionsform.h"
 #include "overview/seriesform.h"
+#include "overview/sheetimportform.h"
 #include "report/reportpreview.h"
 #include "widgets/pictureviewer.h"
 
@@ -190,6 +191,7 @@ struct LanguageTexts
     GalleryTexts gallery;
     ViewerTexts viewer;
     SeriesTexts addingSeries;
+    SheetImportTexts importingSheet;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

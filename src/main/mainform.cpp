@@ -167,6 +167,8 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
                    [this] { GendanSikkerhedskopi1Click(); });
     connectHandler(m_ui->EksporterOversigt1, &QAction::triggered, this,
                    [this] { EksporterOversigt1Click(); });
+    connectHandler(m_ui->ImporterRegneark1, &QAction::triggered, this,
+                   [this] { ImporterRegneark1Click(); });
     connectHandler(m_ui->ImporterSamling1, &QAction::triggered, this,
                    [this] { ImporterSamling1Click(); });
     connectHandler(m_ui->Udskrivning1, &QAction::triggered, this, [this] { Udskrivning1Click(); });

@@ -116,6 +116,9 @@ public:
     // An older collection's Paradox tables, and its pictures if the user wants them, replace
     // the collection, after it has been backed up when it holds anything.
     void ImporterSamling1Click();
+    // A spreadsheet's rows add stamps or change those their numbers name, as one step, once
+    // the user has said what its columns hold and seen what would happen.
+    void ImporterRegneark1Click();
     // The printed list of the overview's stamps, shown in the preview first.
     void Udskrivning1Click();
 

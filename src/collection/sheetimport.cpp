@@ -56,6 +56,14 @@ QString withoutCurrency(const QString &text)
     return match.hasMatch() ? match.captured(1) : text;
 }
 
+// A pick list as a plan adds to it: the stamp field, its name, and the values it has.
+struct PickList
+{
+    int field;
+    QString name;
+    QSet<QString> values; // case folded
+};
+
 // Reads the rows of a sheet into the plan.
 class Planner
 {
@@ -223,12 +231,6 @@ private:
         qint64 key;
         std::vector<QVariant> values;
         std::vector<bool> given;
-    };
-    struct PickList
-    {
-        int field;
-        QString name;
-        QSet<QString> values; // case folded
     };
 
     QVariant read(const TField &field, const Spreadsheet::Cell &cell,

@@ -1193,9 +1193,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("cancelled");
-        QTest::newRow("cancelled") << u"Eksport"_s << false << true;
-        QTest::newRow("a folder that cannot be written") << u"Eksport"_s << true << false;
-        QTest::newRow("a folder that is not there") << u"Findes ikke"_s << false << false;
+        QTest::addColumn<QString>("note");
+        QTest::newRow("cancelled") << u"Eksport"_s << false << true << QString();
+        QTest::newRow("a folder that cannot be written")
+            << u"Eksport"_s << true << false << QString();
+        QTest::newRow("a folder that is not there")
+            << u"Findes ikke"_s << false << false << QString();
+        // A spreadsheet's cell holds at most 32,767 characters.
+        QTest::newRow("a note longer than a cell holds")
+            << u"Eksport"_s << false << false << QString(32768, u'ø');
     }
 
     void aWorkbookIsWholeOrNotThere()
@@ -1203,6 +1209,7 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(bool, readOnly);
         QFETCH(bool, cancelled);
+        QFETCH(QString, note);
         const QString into = path(folder);
         const QString workbook = QDir(into).filePath(u"Oversigt.xlsx"_s);
         if (folder == u"Eksport"_s) {
@@ -1224,7 +1231,15 @@ private Q_SLOTS:
         }
         TDM dm;
         dm.OpenTables();
-        const QList<Export::Column> columns{{u"Katalog"_s, u"Katalog"_s}};
+        if (!note.isEmpty()) {
+            TTable &all = *dm.FrimAllTable;
+            all.Last();
+            all.Edit();
+            all.FieldByName(u"Notater"_s)->setAsString(note);
+            all.Post();
+        }
+        const QList<Export::Column> columns{{u"Katalog"_s, u"Katalog"_s},
+                                            {u"Notater"_s, u"Notater"_s}};
         try {
             XlsxExport::write(*dm.FrimAllTable, columns, workbook,
                               [&](int, int) { return !cancelled; });

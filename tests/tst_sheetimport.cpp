@@ -138,6 +138,9 @@ private Q_SLOTS:
                                                 << u"2"_s << u"1250"_s << u"2500"_s << none;
         QTest::newRow("kr before") << u"da_DK"_s << QByteArray("AFA;7;1;kr 4,75") << u"1"_s
                                    << u"4.75"_s << u"4.75"_s << none;
+        QTest::newRow("decimal comma under English settings")
+            << u"en_GB"_s << QByteArray("AFA;7;3;12,50") << u"3"_s << u"12.5"_s << u"37.5"_s
+            << none;
         QTest::newRow("plain form, C settings")
             << u"C"_s << QByteArray("AFA;7;4;0.25") << u"4"_s << u"0.25"_s << u"1"_s << none;
         QTest::newRow("empty count and value become 0")

@@ -64,6 +64,20 @@ struct PickList
     QSet<QString> values; // case folded
 };
 
+// "12,50" or "-0,5" where the regional settings have a decimal point, and "12.50" where
+// they have a comma: digits, the other separator once, digits.
+std::optional<double> otherDecimal(const QString &text)
+{
+    const QString point = QLocale().decimalPoint();
+    const QChar other = point == u"."_s ? u',' : u'.';
+    static const QRegularExpression shape(u"^-?\\d+[.,]\\d+$"_s);
+    if (!shape.match(text).hasMatch() || !text.contains(other))
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(QString(text).replace(other, u'.'), &ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
 // Reads the rows of a sheet into the plan.
 class Planner
 {
@@ -278,6 +292,12 @@ private:
             if (typed.fault == TField::Typed::Fault::NotANumber &&
                 field.DataType() == TFieldType::Currency)
                 typed = field.readTyped(withoutCurrency(text));
+            // A file written with the other decimal separator than the regional settings'
+            // ("12,50" on an English system): one that is no number by the settings reads
+            // as a plain number with that separator.
+            if (typed.fault == TField::Typed::Fault::NotANumber)
+                if (const std::optional<double> other = otherDecimal(withoutCurrency(text)))
+                    typed = {TField::Typed::Fault::None, *other};
         }
         switch (typed.fault) {
         case TField::Typed::Fault::None:

@@ -121,6 +121,8 @@ SheetImportForm::SheetImportForm(const SheetImportTexts &texts, Setup setup, QWi
     });
     resize(980, 560);
     readSheet(0);
+    if (!m_choices.isEmpty())
+        m_choices.first()->setFocus();
 }
 
 qint64 SheetImportForm::headingRow() const

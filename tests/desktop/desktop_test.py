@@ -1408,6 +1408,81 @@ def check_restore_menu(desktop):
     return "folder, list, question and report by keyboard, in Danish and German; restored"
 
 
+@check("sheet-import")
+def check_sheet_import(desktop):
+    """Funktioner, "Importér regneark...": a CSV file named in the open dialog, its columns
+    chosen from their headings and one changed in the window with the keyboard, the summary
+    before anything is written, the report; the new stamps are in the collection, and Ctrl+Z
+    takes the import back. The window and the summary in English too."""
+    problems = []
+    sheet = desktop.scratch / "samling.csv"
+    sheet.write_bytes("Land;Katalog;Katalognr.;Ubrugt;Værdi ubrugt;Købt hos\r\n"
+                      "Norge;NK;1;2;12,50;Filatelia\r\n"
+                      "Norge;NK;2;mange;1;Filatelia\r\n"
+                      ";AFA;9;1;3;Posthuset\r\n".encode("utf-8"))
+    for language, menu, item, title, start in (
+            (DANISH, "Funktioner", "Importér regneark...", "Importér regneark",
+             "2 nye, 0 ændrede, 0 uændrede, 1 afvist"),
+            (0, "Functions", "Import spreadsheet...", "Import spreadsheet",
+             "2 new, 0 changed, 0 unchanged, 1 refused")):
+        program = desktop.program(f"sheet-{language}", config=(768, 1024, language))
+        before = program.stamps("Katalognr", "Notater")
+        program.start()
+        program.wait_main_window()
+        click(next(node for node in program.open_menu(menu) if node.name == item))
+        dialog, window = program.wait_box("the open dialog")
+        if window_title(window) != title:
+            problems.append(f"the open dialog is titled {window_title(window)!r}")
+        wait_for("the dialog to be active", lambda: has_state(dialog, pyatspi.STATE_ACTIVE))
+        run("xdotool", "type", "--delay", "20", str(sheet))
+        key("Return")
+        mapping = wait_titled(program, f"{title} - samling.csv", "the mapping window")
+        wait_for("the mapping window to be active",
+                 lambda: has_state(mapping, pyatspi.STATE_ACTIVE))
+        # The focus is on the first column's field; the sixth, "Købt hos", is not read
+        # until the notes' field is chosen for it with the keyboard.
+        key("Tab", "Tab", "Tab", "Tab", "Tab")
+        run("xdotool", "type", "--delay", "60", "No" if language == DANISH else "Not")
+        wait_for("the notes chosen",
+                 lambda: find_all(mapping, "combo box", "Notater" if language == DANISH
+                                  else "Notes"))
+        program.shot("mapping")
+        key("Return")
+        summary = wait_for("the summary", lambda: (
+            lambda shown: shown if shown and box_text(shown).startswith(start) else None)(
+                program.shown_box()), timeout=30)
+        program.shot("summary")
+        text = box_text(summary)
+        if language == DANISH:
+            for part in ('Række 3: Ubrugt: "mange" er ikke et tal', "Nye lande: Norge"):
+                if part not in text:
+                    problems.append(f"the summary lacks {part!r}: {text!r}")
+            key("Return")
+            report = wait_for("the report", lambda: (
+                lambda shown: shown if shown and box_text(shown).startswith(
+                    "Regnearket er importeret") else None)(program.shown_box()), timeout=30)
+            if box_text(report) != "Regnearket er importeret: 2 nye og 0 ændrede frimærker.":
+                problems.append(f"the report reads {box_text(report)!r}")
+            key("Return")
+            program.wait_box_gone()
+            added = [row[1:] for row in program.stamps("Katalognr", "Notater")
+                     if row not in before]
+            if added != [("1", "Filatelia"), ("9", "Posthuset")]:
+                problems.append(f"the import added {added}")
+            key("ctrl+z")
+            if not appears(lambda: program.stamps("Katalognr", "Notater") == before, 5):
+                problems.append("Ctrl+Z left the stamps "
+                                f"{program.stamps('Katalognr', 'Notater')}")
+        else:
+            key("Escape")
+            program.wait_box_gone()
+            if program.stamps("Katalognr", "Notater") != before:
+                problems.append("the cancelled summary wrote stamps")
+        program.close_by_window_manager()
+    fail_if(problems)
+    return "mapping by keyboard, summary, report and Ctrl+Z in Danish; window and summary in English"
+
+
 @check("import-menu")
 def check_import_menu(desktop):
     """Funktioner, "Importér samling...": an old collection's Paradox tables, chosen in the

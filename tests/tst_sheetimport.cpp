@@ -343,6 +343,36 @@ private Q_SLOTS:
         QCOMPARE(collection().stepToUndo(), last);
     }
 
+    // Cancelled while it backs up or writes, the import leaves the collection as it was: with a
+    // single stamp the only report of the writing is its last, which must still stop it.
+    void aCancelledImportWritesNothing_data()
+    {
+        QTest::addColumn<bool>("whileWriting");
+        QTest::newRow("during the backup") << false;
+        QTest::newRow("while the stamps are written") << true;
+    }
+
+    void aCancelledImportWritesNothing()
+    {
+        QFETCH(bool, whileWriting);
+        addStamps();
+        SheetImport::Plan plan = collection().planSheetImport(
+            requestFor("Land;Katalog\nFinland;Facit\n", {u"Land"_s, u"Katalog"_s}));
+        QCOMPARE(plan.added, 1);
+        const QMap<QString, QStringList> before = collectionRows();
+        const HistoryStep *last = collection().stepToUndo();
+        bool writing = false;
+        QVERIFY_THROWS_EXCEPTION(Exchange::Cancelled,
+                                 collection().importSheet(plan, [&](int done, int total) {
+                                     // The backup reports the first half.
+                                     writing = done >= total / 2;
+                                     return whileWriting && !writing;
+                                 }));
+        QCOMPARE(writing, whileWriting);
+        QCOMPARE(collectionRows(), before);
+        QCOMPARE(collection().stepToUndo(), last);
+    }
+
     // An import of new stamps taken back removes them with the countries and values they
     // brought; taken again, they come back under their own numbers.
     void addedStampsGoAndComeBackWithTheirNumbers()

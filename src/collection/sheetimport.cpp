@@ -503,7 +503,6 @@ void Collection::importSheet(SheetImport::Plan &plan, const Exchange::Progress &
     m_history.add(std::move(step));
     forgetSums();
     searchedStampsChanged();
-    report(1, 1);
     tell(Change::Kind::SheetImported);
     Q_EMIT historyChanged();
 }

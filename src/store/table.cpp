@@ -1649,10 +1649,11 @@ void TTable::WriteRecords(std::vector<TRecordChange> &changes,
             if (tell && (done % 4096 == 4095))
                 tell(done + 1, total);
         }
+        // The last word before the commit, so that a stop is still a stop.
+        if (tell)
+            tell(total, total);
         transaction.commit();
     }
-    if (tell)
-        tell(total, total);
     // This cursor and every other on the file read their keys again, keeping their records
     // where they can.
     m_cache->clear();

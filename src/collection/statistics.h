@@ -1,0 +1,119 @@
+#pragma once
+
+// The collection at a glance: figures over the stamps the overview lists, the stamps still
+// wanted with the gaps in their catalogue numbers, and the copies to swap. All of it is read
+// in a few queries over the listed stamps and changes nothing.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace Statistics {
+
+// A stamp's value is its total ("Ialt"); its copies are its unused, cancelled and
+// uncancelled copies together.
+struct Group
+{
+    QString name; // empty: the stamps without one (shown as "ukendt")
+    qint64 stamps = 0;
+    qint64 copies = 0;
+    double value = 0;
+};
+
+// The copies of one condition and their value (count × value of one copy).
+struct Condition
+{
+    qint64 stamps = 0; // with at least one copy of the condition
+    qint64 copies = 0;
+    double value = 0;
+};
+
+// The stamps acquired in a year, and the collection as it stood at its end.
+struct Growth
+{
+    int year = 0; // 0: acquired when, nobody can read
+    qint64 stamps = 0;
+    double value = 0;
+    qint64 stampsSoFar = 0; // running totals, the unknown year left out
+    double valueSoFar = 0;
+};
+
+struct Stamp
+{
+    qint64 num = 0;
+    QString country;
+    QString catalogue;
+    QString number; // the catalogue number
+    QString motif;
+    int year = 0; // Aarstal, 0 when empty
+    double value = 0;
+};
+
+struct Figures
+{
+    qint64 stamps = 0;
+    qint64 copies = 0;
+    double value = 0;
+    // Largest value first, then by name; the groups without a name last.
+    std::vector<Group> countries;
+    std::vector<Group> catalogues;
+    std::vector<Group> kinds;
+    std::vector<Group> qualities;
+    // By decade of issue ("1950" stands for 1950-1959), oldest first, without a year last.
+    std::vector<Group> decades;
+    Condition unused;
+    Condition used;
+    Condition uncancelled;
+    // By year of acquisition, oldest first; the stamps of an unreadable date last (year 0).
+    std::vector<Growth> growth;
+    // The 25 most valuable stamps, the most valuable first.
+    std::vector<Stamp> mostValuable;
+};
+
+// The year a collector's text of acquisition names: "12-03-1998", "12.3.98", "1998",
+// "marts 1998", "March 1998", "1998-03-12"; 0 when it names none. Two-digit years are 19xx
+// when above the present year's last two digits, else 20xx.
+int acquisitionYear(const QString &text);
+
+// A stamp of the want list: none of its three counts above 0.
+struct Wanted
+{
+    Stamp stamp;
+};
+
+// The catalogue numbers missing within a country's catalogue, between its lowest and
+// highest number, as a collector writes them: "41, 57-59, 103a".
+struct Gaps
+{
+    QString country;
+    QString catalogue;
+    QString missing;
+    int count = 0; // the numbers missing
+};
+
+struct WantList
+{
+    // Per country and catalogue, in the catalogue numbers' natural order ("2" before "10",
+    // "12" before "12a").
+    std::vector<Stamp> stamps;
+    std::vector<Gaps> gaps;
+};
+
+// The numbers missing between the lowest and highest of `numbers` (catalogue numbers of one
+// country and catalogue): whole numbers not there, written in ranges; a number with letters
+// ("12a") only counts as its number's presence. Numbers that are no numbers are left out.
+QString gapsOf(const QStringList &numbers, int *count = nullptr);
+
+// A stamp with more than one copy of a condition: the copies beyond the first of each, and
+// their value.
+struct Swap
+{
+    Stamp stamp;
+    int unused = 0;
+    int used = 0;
+    int uncancelled = 0;
+    double value = 0;
+};
+
+} // namespace Statistics

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,19 +62,29 @@ void tell(const Exchange::Progress &progress, qint64 done, qint64 total)
     Exchange::advance(progress, int(std::min(done / unit, all)), int(all));
 }
 
-// The rows of a sheet as they are read, with the limits on their number and size.
+// Thrown when the sink of the rows has all it wants: the reading ends there.
+struct Stopped
+{
+};
+
+// The rows of a sheet as they are read, with the limits on their number and size. Each row
+// goes to the sink once it is complete; only the row being filled is held.
 class Grid
 {
 public:
-    Grid(const QString &fileName, const Limits &limits) : m_fileName(fileName), m_limits(limits) {}
+    Grid(const QString &fileName, const Limits &limits, const RowSink &sink)
+        : m_fileName(fileName), m_limits(limits), m_sink(sink)
+    {}
 
-    // Makes `row` (0-based) the row being filled; rows in between stay blank.
+    // Makes `row` (0-based, after the current one) the row being filled; rows in between
+    // stay blank.
     void toRow(qint64 row)
     {
         if (row >= m_limits.rows)
             fail(m_fileName, u"has more than %1 rows"_s.arg(m_limits.rows));
-        m_rows.resize(std::max<size_t>(m_rows.size(), size_t(row) + 1));
-        m_current = size_t(row);
+        endRow();
+        m_current = row;
+        m_count = row + 1;
     }
 
     // The current row's cell in `column` (0-based), the only one of it that has text.
@@ -85,10 +96,21 @@ public:
             return;
         if (++m_cells > m_limits.cells)
             fail(m_fileName, u"has more than %1 cells"_s.arg(m_limits.cells));
-        std::vector<Cell> &row = m_rows[m_current];
-        if (row.size() <= size_t(column))
-            row.resize(size_t(column) + 1);
-        row[size_t(column)] = std::move(cell);
+        if (m_row.size() <= size_t(column))
+            m_row.resize(size_t(column) + 1);
+        m_row[size_t(column)] = std::move(cell);
+    }
+
+    // The current row is complete: the sink has it if it has a cell with text. Throws
+    // Stopped when the sink wants no more.
+    void endRow()
+    {
+        if (m_row.empty())
+            return;
+        const bool more = m_sink(m_current, m_row);
+        m_row.clear();
+        if (!more)
+            throw Stopped();
     }
 
     void checkCell(qsizetype characters) const
@@ -98,15 +120,41 @@ public:
                  u"has a cell of more than %1 characters"_s.arg(m_limits.cellCharacters));
     }
 
-    size_t rowCount() const { return m_rows.size(); }
-    std::vector<std::vector<Cell>> take() { return std::move(m_rows); }
+    // The rows begun, blank ones included.
+    qint64 rowCount() const { return m_count; }
 
 private:
     QString m_fileName;
     const Limits &m_limits;
-    std::vector<std::vector<Cell>> m_rows;
-    size_t m_current = 0;
+    const RowSink &m_sink;
+    std::vector<Cell> m_row;
+    qint64 m_current = 0;
+    qint64 m_count = 0;
     qint64 m_cells = 0;
+};
+
+// Rows kept in a sheet as they come: what read() returns.
+class Collector
+{
+public:
+    RowSink sink()
+    {
+        return [this](qint64 row, std::vector<Cell> &cells) {
+            m_rows.resize(size_t(row));
+            m_rows.push_back(std::move(cells));
+            return true;
+        };
+    }
+
+    // The rows, blank ones to the `count` the file has included.
+    std::vector<std::vector<Cell>> take(qint64 count)
+    {
+        m_rows.resize(size_t(count));
+        return std::move(m_rows);
+    }
+
+private:
+    std::vector<std::vector<Cell>> m_rows;
 };
 
 // ---- CSV -------------------------------------------------------------------------------
@@ -207,19 +255,18 @@ QString withoutFormulaMark(QString field)
 
 } // namespace
 
-Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::Progress &progress,
-              const Limits &limits)
+namespace {
+
+// The rows of a CSV file's text to `sink`; the number of rows, blank ones included.
+qint64 csvRows(const QString &text, const QString &fileName, const RowSink &sink,
+               const Exchange::Progress &progress, const Limits &limits)
 {
-    if (bytes.size() > limits.csvBytes)
-        fail(fileName, u"is larger than %1 MB"_s.arg(megabytes(limits.csvBytes)));
-    const QString text = csvText(bytes, fileName);
     const QChar separator = csvSeparator(text);
-    Grid grid(fileName, limits);
+    Grid grid(fileName, limits, sink);
     const qsizetype size = text.size();
     const QChar *data = text.constData();
     qsizetype i = 0;
     qint64 row = 0;
-    QString field;
     while (i < size) {
         grid.toRow(row);
         qint64 column = 0;
@@ -230,15 +277,15 @@ Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::
             lineEnded = true;
         }
         while (!lineEnded) {
-            field.clear();
+            QString field;
             if (i < size && data[i] == u'"') {
                 ++i;
                 for (;;) {
                     const qsizetype start = i;
                     while (i < size && data[i] != u'"')
                         ++i;
+                    grid.checkCell(field.size() + (i - start));
                     field.append(data + start, i - start);
-                    grid.checkCell(field.size());
                     if (i >= size)
                         break; // an unclosed quote ends with the file
                     ++i;
@@ -254,10 +301,15 @@ Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::
             const qsizetype start = i;
             while (i < size && data[i] != separator && data[i] != u'\n' && data[i] != u'\r')
                 ++i;
-            field.append(data + start, i - start);
-            grid.checkCell(field.size());
+            if (i > start) {
+                grid.checkCell(field.size() + (i - start));
+                if (field.isEmpty())
+                    field = QString(data + start, i - start);
+                else
+                    field.append(data + start, i - start);
+            }
             if (!field.isEmpty())
-                grid.set(column, Cell{withoutFormulaMark(field), false, false});
+                grid.set(column, Cell{withoutFormulaMark(std::move(field)), false, false});
             else if (column >= limits.columns)
                 grid.set(column, Cell{});
             ++column;
@@ -270,13 +322,30 @@ Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::
                 lineEnded = true;
             }
         }
+        grid.endRow();
         ++row;
         if (row % kRowsPerReport == 0)
             tell(progress, i, size);
     }
     tell(progress, size, size);
-    QString name = QFileInfo(fileName).completeBaseName();
-    return Sheet{name, grid.take()};
+    return grid.rowCount();
+}
+
+void checkCsvSize(qint64 bytes, const QString &fileName, const Limits &limits)
+{
+    if (bytes > limits.csvBytes)
+        fail(fileName, u"is larger than %1 MB"_s.arg(megabytes(limits.csvBytes)));
+}
+
+} // namespace
+
+Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::Progress &progress,
+              const Limits &limits)
+{
+    checkCsvSize(bytes.size(), fileName, limits);
+    Collector rows;
+    const qint64 count = csvRows(csvText(bytes, fileName), fileName, rows.sink(), progress, limits);
+    return Sheet{QFileInfo(fileName).completeBaseName(), rows.take(count)};
 }
 
 namespace {
@@ -372,14 +441,22 @@ public:
 
     const std::vector<SheetEntry> &sheets() const { return m_sheets; }
 
-    Sheet read(int index, const Exchange::Progress &progress)
+    // Hands the rows of sheet `index` to `sink`; the number of rows, blank ones included.
+    qint64 forEachRow(int index, const RowSink &sink, const Exchange::Progress &progress)
     {
         if (index < 0 || size_t(index) >= m_sheets.size())
             fail(m_fileName, u"has no sheet %1"_s.arg(index + 1));
+        // The rows name the shared texts and the styles: both are read before the sheet.
         readSharedStrings();
         readStyles();
-        const SheetEntry &entry = m_sheets[size_t(index)];
-        return Sheet{entry.name, readSheet(entry.path, progress)};
+        return readSheet(m_sheets[size_t(index)].path, sink, progress);
+    }
+
+    Sheet read(int index, const Exchange::Progress &progress)
+    {
+        Collector rows;
+        const qint64 count = forEachRow(index, rows.sink(), progress);
+        return Sheet{m_sheets[size_t(index)].name, rows.take(count)};
     }
 
 private:
@@ -666,10 +743,9 @@ private:
         return cell;
     }
 
-    std::vector<std::vector<Cell>> readSheet(const QString &path,
-                                             const Exchange::Progress &progress)
+    qint64 readSheet(const QString &path, const RowSink &sink, const Exchange::Progress &progress)
     {
-        Grid grid(m_fileName, m_limits);
+        Grid grid(m_fileName, m_limits, sink);
         qint64 row = -1;
         qint64 column = -1;
         Type type = Type::Number;
@@ -730,6 +806,7 @@ private:
                             grid.set(column, cellOf(type, style, std::move(value)));
                     } else if (name == u"row") {
                         inRow = false;
+                        grid.endRow();
                     } else if (name == u"rPh") {
                         --skipped;
                     } else if (name == u"v" || name == u"t") {
@@ -741,7 +818,8 @@ private:
                 }
             },
             progress);
-        return grid.take();
+        grid.endRow();
+        return grid.rowCount();
     }
 
     ZipArchive m_zip;
@@ -824,6 +902,26 @@ QStringList sheetNames(const QString &path, const Limits &limits)
     });
 }
 
+namespace {
+
+// The text of the CSV file at `path`; its bytes are let go once they are decoded.
+QString csvFileText(QFile &file, const QString &path, int sheet, const Limits &limits)
+{
+    checkCsvSize(file.size(), path, limits);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
+    QByteArray bytes = file.read(limits.csvBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
+    if (sheet != 0)
+        fail(path, u"has no sheet %1"_s.arg(sheet + 1));
+    // The file may have grown since its size was asked.
+    checkCsvSize(bytes.size(), path, limits);
+    return csvText(std::exchange(bytes, {}), path);
+}
+
+} // namespace
+
 Sheet read(const QString &path, int sheet, const Exchange::Progress &progress, const Limits &limits)
 {
     return withFile(path, [&](QFile &file, Kind kind) {
@@ -833,16 +931,29 @@ Sheet read(const QString &path, int sheet, const Exchange::Progress &progress, c
             Workbook workbook(file, path, limits);
             return workbook.read(sheet, progress);
         }
-        if (file.size() > limits.csvBytes)
-            fail(path, u"is larger than %1 MB"_s.arg(megabytes(limits.csvBytes)));
-        if (!file.open(QIODevice::ReadOnly))
-            fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
-        const QByteArray bytes = file.read(limits.csvBytes + 1);
-        if (file.error() != QFileDevice::NoError)
-            fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
-        if (sheet != 0)
-            fail(path, u"has no sheet %1"_s.arg(sheet + 1));
-        return readCsv(bytes, path, progress, limits);
+        Collector rows;
+        const qint64 count =
+            csvRows(csvFileText(file, path, sheet, limits), path, rows.sink(), progress, limits);
+        return Sheet{QFileInfo(path).completeBaseName(), rows.take(count)};
+    });
+}
+
+void forEachRow(const QString &path, int sheet, const RowSink &sink,
+                const Exchange::Progress &progress, const Limits &limits)
+{
+    withFile(path, [&](QFile &file, Kind kind) {
+        if (kind == Kind::Encrypted)
+            refuseCompound(path);
+        try {
+            if (kind == Kind::Zip) {
+                Workbook workbook(file, path, limits);
+                workbook.forEachRow(sheet, sink, progress);
+            } else {
+                csvRows(csvFileText(file, path, sheet, limits), path, sink, progress, limits);
+            }
+        } catch (const Stopped &) {
+            // The sink has the rows it wants; the rest of the file stays unread.
+        }
     });
 }
 

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace Spreadsheet {
@@ -65,6 +66,18 @@ QStringList sheetNames(const QString &path, const Limits &limits = {});
 // file cannot be read.
 Sheet read(const QString &path, int sheet = 0, const Exchange::Progress &progress = {},
            const Limits &limits = {});
+
+// Told each row that has a cell with text, in the file's order, with its number (0-based, as
+// the file counts rows, blank ones included) and its cells (a cell without text is empty;
+// trailing empty cells may be missing). The cells may be taken (moved from). Returns false to
+// stop reading: the reader then returns at once, without reading the rest of the file.
+using RowSink = std::function<bool(qint64 row, std::vector<Cell> &cells)>;
+
+// Reads sheet `sheet` of the file at `path` as read() does, but hands each row to `sink` as
+// soon as it is complete and keeps no row: memory stays small whatever the number of rows.
+// Every limit of `limits` holds as for read(). Progress and cancel as read().
+void forEachRow(const QString &path, int sheet, const RowSink &sink,
+                const Exchange::Progress &progress = {}, const Limits &limits = {});
 
 // A CSV file's bytes: UTF-8 with or without a byte-order mark, UTF-16 with one, or
 // Windows-1252 when they are not UTF-8. The separator (";", "," or tab) is the one the first

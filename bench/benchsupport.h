@@ -25,6 +25,15 @@ inline long peakMemoryMegabytes()
     return -1;
 }
 
+// Starts counting the most resident memory afresh from what the process has now, so that
+// peakMemoryMegabytes() tells the peak of what follows (Linux only; elsewhere nothing).
+inline void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 // How long `work` takes, in milliseconds.
 inline double millisecondsOf(const std::function<void()> &work)
 {

@@ -286,6 +286,62 @@ private Q_SLOTS:
         QCOMPARE(streamed(path, sheet), numbered(Spreadsheet::read(path, sheet)));
     }
 
+    // A sheet's XML in the forms XML allows, beyond those Excel and LibreOffice write.
+    void sheetXmlOfEveryForm_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<Rows>("rows");
+        const auto inline_ = [](const QByteArray &text) {
+            return sheetXml("<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>");
+        };
+        QTest::newRow("prefixed names")
+            << QByteArray("<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/"
+                          "spreadsheetml/2006/main\"><x:sheetData><x:row x:r=\"2\"><x:c "
+                          "r=\"B2\"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>")
+            << Rows{{}, {QString(), u"#1"_s}};
+        QTest::newRow("references") << inline_("A &amp; B &lt;&#230;&#x1F600;&gt; &quot;&apos;")
+                                    << Rows{{u"A & B <æ\U0001F600> \"'"_s}};
+        QTest::newRow("CDATA") << inline_("a<![CDATA[<b>&amp;</b>]]>z")
+                               << Rows{{u"a<b>&amp;</b>z"_s}};
+        QTest::newRow("comments and instructions")
+            << sheetXml("<!-- <row><c><v>9</v></c></row> --><row><?x <y>?><c><v>1</v></c>"
+                        "</row>") +
+                   "<!-- end -->\n"
+            << Rows{{u"#1"_s}};
+        QTest::newRow("quotes, spaces and a > in attributes")
+            << sheetXml("<row r = '1' ><c r='B1' x=\"a>b\" t = \"inlineStr\" ><is><t>b</t>"
+                        "</is></c ><c\nr=\"C1\"/></row >")
+            << Rows{{QString(), u"b"_s}};
+        QTest::newRow("line ends read as LF")
+            << inline_("a\r\nb\rc&#13;d") << Rows{{u"a\nb\nc\rd"_s}};
+        QTest::newRow("UTF-8 with its mark")
+            << "\xEF\xBB\xBF" + inline_("\xC3\xA6") << Rows{{u"æ"_s}};
+        const QString utf16 =
+            QString::fromUtf8(inline_("\xC3\xA6\xF0\x9F\x98\x80").replace("UTF-8", "UTF-16"));
+        QTest::newRow("UTF-16 with its mark")
+            << "\xFF\xFE" +
+                   QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2)
+            << Rows{{u"æ\U0001F600"_s}};
+        QTest::newRow("Latin-1 as declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData>"
+                          "<row><c t=\"inlineStr\"><is><t>\xE6</t></is></c></row></sheetData>"
+                          "</worksheet>")
+            << Rows{{u"æ"_s}};
+        // Longer than the reader's pieces of text, with characters and references across them.
+        const QByteArray longText = QByteArray("\xC3\xA6&amp;").repeated(100000);
+        QTest::newRow("long text") << inline_(longText) << Rows{{u"æ&"_s.repeated(100000)}};
+    }
+
+    void sheetXmlOfEveryForm()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(Rows, rows);
+        QList<ZipPart> parts = workbookParts({{u"Ark"_s, xml}});
+        const QString path = write(u"Former.xlsx"_s, zipOf(parts));
+        QCOMPARE(described(Spreadsheet::read(path)), rows);
+        QCOMPARE(streamed(path), numbered(Spreadsheet::read(path)));
+    }
+
     // Excel's day numbers around its 29 February 1900 that never was.
     void dayNumbers_data()
     {
@@ -357,6 +413,29 @@ private Q_SLOTS:
                   "</row></sheetData></worksheet>";
         QTest::newRow("entities that multiply")
             << zipOf(workbookParts({{u"Ark"_s, laughs}})) << u"is damaged: xl/worksheets"_s;
+        QTest::newRow("entity never declared")
+            << workbook("<row><c t=\"inlineStr\"><is><t>a&nbsp;b</t></is></c></row>")
+            << u"is damaged: xl/worksheets/sheet1.xml, line 2: it uses an entity"_s;
+        QTest::newRow("reference to a NUL")
+            << workbook("<row><c t=\"inlineStr\"><is><t>&#0;</t></is></c></row>")
+            << u"is damaged: xl/worksheets/sheet1.xml, line 2"_s;
+        QTest::newRow("tags that do not match, on line 4")
+            << workbook("\n<row>\n<c><v>1</v></row></c>") << u"sheet1.xml, line 4"_s;
+        QTest::newRow("a second root element")
+            << zipOf(workbookParts({{u"Ark"_s, sheetXml({}) + "<worksheet/>"}}))
+            << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        QTest::newRow("text after the root element")
+            << zipOf(workbookParts({{u"Ark"_s, sheetXml({}) + "tekst"}}))
+            << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        QTest::newRow("sheet cut off in a tag")
+            << workbook("<row><c r=\"A1") << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        QTest::newRow("sheet cut off in an element")
+            << zipOf(workbookParts({{u"Ark"_s, sheetXml({}).chopped(12)}}))
+            << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        QTest::newRow("unknown encoding")
+            << zipOf(workbookParts(
+                   {{u"Ark"_s, "<?xml version=\"1.0\" encoding=\"x-ukendt\"?><worksheet/>"}}))
+            << u"is damaged: xl/worksheets/sheet1.xml, line 1: its encoding"_s;
         QTest::newRow("text that is not there")
             << workbook("<row><c t=\"s\"><v>7</v></c></row>")
             << u"is damaged: a cell names a text that is not there"_s;

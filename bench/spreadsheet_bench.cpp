@@ -177,6 +177,14 @@ void report(const QString &what, double milliseconds)
     std::printf("%-58s %10.1f ms\n", qPrintable(what), milliseconds);
 }
 
+// The peak since resetPeakMemory(), and how far it rose above the `before` in use then.
+void peak(const QString &what, long before)
+{
+    const long megabytes = peakMemoryMegabytes();
+    std::printf("%-58s %10ld MB (%ld MB above the %ld MB before)\n", qPrintable(what), megabytes,
+                megabytes - before, before);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -248,6 +256,7 @@ int main(int argc, char *argv[])
                 qint64 streamed = 0;
                 qint64 characters = 0;
                 resetPeakMemory();
+                long before = residentMemoryMegabytes();
                 report(kind + u": row by row (forEachRow)"_s, medianMilliseconds(repeat, [&] {
                            streamed = 0;
                            Spreadsheet::forEachRow(
@@ -258,8 +267,7 @@ int main(int argc, char *argv[])
                                    return true;
                                });
                        }));
-                std::printf("%-58s %10ld MB\n", qPrintable(kind + u": peak memory row by row"_s),
-                            peakMemoryMegabytes());
+                peak(kind + u": peak memory row by row"_s, before);
                 if (streamed != qint64(rows) + 1) {
                     std::fprintf(stderr, "%s: %lld rows streamed\n", qPrintable(kind),
                                  static_cast<long long>(streamed));
@@ -282,14 +290,14 @@ int main(int argc, char *argv[])
                 size_t read = 0;
                 int told = 0;
                 resetPeakMemory();
+                before = residentMemoryMegabytes();
                 report(kind + u": read as a sheet"_s, medianMilliseconds(repeat, [&] {
                            read = Spreadsheet::read(path, 0, [&](int, int) {
                                       ++told;
                                       return true;
                                   }).rows.size();
                        }));
-                std::printf("%-58s %10ld MB\n", qPrintable(kind + u": peak memory as a sheet"_s),
-                            peakMemoryMegabytes());
+                peak(kind + u": peak memory as a sheet"_s, before);
                 if (read != size_t(rows) + 1) {
                     std::fprintf(stderr, "%s: %zu rows read\n", qPrintable(kind), read);
                     return 1;

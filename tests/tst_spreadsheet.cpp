@@ -552,6 +552,17 @@ private Q_SLOTS:
                                  Spreadsheet::read(m_dir.filePath(u"findes ikke.csv"_s)));
     }
 
+    // A CSV file takes the memory of its bytes, not of the limit on them.
+    void csvLimitFarBeyondTheFile()
+    {
+        const QString path = write(u"Lille.csv"_s, "a;b\n1;2\n");
+        Spreadsheet::Limits limits;
+        limits.csvBytes = 1LL << 40;
+        const Rows rows{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}};
+        QCOMPARE(described(Spreadsheet::read(path, 0, {}, limits)), rows);
+        QCOMPARE(streamed(path, 0, -1, {}, limits).size(), rows.size());
+    }
+
     // What the fuzzers once found reads or is refused, and keeps within the limits.
     void fuzzerFindings()
     {

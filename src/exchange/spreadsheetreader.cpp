@@ -1425,7 +1425,17 @@ QString csvFileText(QFile &file, const QString &path, int sheet, const Limits &l
     checkCsvSize(file.size(), path, limits);
     if (!file.open(QIODevice::ReadOnly))
         fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
-    QByteArray bytes = file.read(limits.csvBytes + 1);
+    // As many bytes as the file has (QIODevice::read() would take the whole limit's memory
+    // at once), and on when it has grown since its size was asked, one past the limit at most.
+    QByteArray bytes = file.read(std::min(file.size(), limits.csvBytes) + 1);
+    while (file.error() == QFileDevice::NoError && !file.atEnd() &&
+           bytes.size() <= limits.csvBytes) {
+        const QByteArray more =
+            file.read(std::min<qint64>(limits.csvBytes + 1 - bytes.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (file.error() != QFileDevice::NoError)
         fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
     if (sheet != 0)

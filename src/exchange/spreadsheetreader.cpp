@@ -512,6 +512,15 @@ public:
         return QString::fromUtf8(references ? decoded(bytes) : bytes);
     }
 
+    // Adds the text of Characters to `utf8`, as UTF-8.
+    void appendText(QByteArray &utf8) const
+    {
+        if (!m_text.contains('\r') && (m_rawText || !m_text.contains('&')))
+            utf8 += m_text;
+        else
+            utf8 += text().toUtf8();
+    }
+
     qint64 lineNumber() const
     {
         return m_linesBefore + std::count(m_buffer.cbegin(), m_buffer.cbegin() + m_pos, '\n') + 1;
@@ -1189,7 +1198,8 @@ private:
         return Type::Number;
     }
 
-    Cell cellOf(Type type, int style, QString &&value) const
+    // The cell of a value in UTF-8: a shared text's number is read without making a text.
+    Cell cellOf(Type type, int style, const QByteArray &value) const
     {
         Cell cell;
         if (type == Type::Shared) {
@@ -1198,17 +1208,20 @@ private:
             if (!ok || index < 0 || index >= qint64(m_strings.size()))
                 damaged(m_fileName, u"a cell names a text that is not there"_s);
             cell.text = m_strings[size_t(index)];
-        } else if (type == Type::Text) {
-            cell.text = std::move(value);
+            return cell;
+        }
+        QString text = QString::fromUtf8(value);
+        if (type == Type::Text) {
+            cell.text = std::move(text);
         } else if (type == Type::Boolean) {
-            cell.text = value.trimmed() == u"0" || value.trimmed() == u"false" ? u"0"_s : u"1"_s;
+            cell.text = text.trimmed() == u"0" || text.trimmed() == u"false" ? u"0"_s : u"1"_s;
             cell.number = true;
         } else if (type == Type::Date) {
-            const QDate date = QDate::fromString(value.left(10), Qt::ISODate);
-            cell.text = date.isValid() ? date.toString(Qt::ISODate) : std::move(value);
+            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+            cell.text = date.isValid() ? date.toString(Qt::ISODate) : std::move(text);
             cell.date = date.isValid();
         } else {
-            cell.text = std::move(value).trimmed();
+            cell.text = std::move(text).trimmed();
             cell.number = !cell.text.isEmpty();
             if (style >= 0 && style < int(m_dateStyles.size()) && m_dateStyles[size_t(style)]) {
                 const QDate date = dateOf(cell.text.toDouble());
@@ -1266,7 +1279,7 @@ private:
         qint64 column = -1;
         Type type = Type::Number;
         int style = 0;
-        QString value;
+        QByteArray value; // the cell's, in UTF-8
         bool inRow = false;
         bool inCell = false;
         bool hasValue = false;
@@ -1302,7 +1315,7 @@ private:
                             damaged(m_fileName, u"a cell is outside its row"_s);
                         type = typeOf(xml.attribute("t"));
                         style = xml.attribute("s").toInt();
-                        value.clear();
+                        value.truncate(0);
                         inCell = true;
                         hasValue = false;
                         skipped = 0;
@@ -1317,8 +1330,11 @@ private:
                     if (name == "c" && inCell) {
                         inCell = false;
                         // A cell that has only a format has no value to read.
-                        if (hasValue)
-                            grid.set(column, cellOf(type, style, std::move(value)));
+                        if (hasValue) {
+                            Cell cell = cellOf(type, style, value);
+                            grid.checkCell(cell.text.size());
+                            grid.set(column, std::move(cell));
+                        }
                     } else if (name == "row") {
                         inRow = false;
                         grid.endRow();
@@ -1328,8 +1344,10 @@ private:
                         inText = false;
                     }
                 } else if (inText) {
-                    value += xml.text();
-                    grid.checkCell(value.size());
+                    xml.appendText(value);
+                    // Past this, the text has more characters than a cell may have.
+                    if (value.size() / 3 > m_limits.cellCharacters)
+                        grid.checkCell(value.size() / 3);
                 }
             },
             progress);
@@ -1423,6 +1441,8 @@ namespace {
 QString csvFileText(QFile &file, const QString &path, int sheet, const Limits &limits)
 {
     checkCsvSize(file.size(), path, limits);
+    if (sheet != 0)
+        fail(path, u"has no sheet %1"_s.arg(sheet + 1));
     if (!file.open(QIODevice::ReadOnly))
         fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
     // As many bytes as the file has (QIODevice::read() would take the whole limit's memory
@@ -1438,8 +1458,6 @@ QString csvFileText(QFile &file, const QString &path, int sheet, const Limits &l
     }
     if (file.error() != QFileDevice::NoError)
         fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
-    if (sheet != 0)
-        fail(path, u"has no sheet %1"_s.arg(sheet + 1));
     // The file may have grown since its size was asked.
     checkCsvSize(bytes.size(), path, limits);
     return csvText(std::exchange(bytes, {}), path);

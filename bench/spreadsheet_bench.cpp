@@ -235,7 +235,7 @@ int main(int argc, char *argv[])
                                while (sheet.read(buffer.data(), buffer.size()) > 0) {
                                }
                            }));
-                    report(kind + u": the sheet unpacked and tokenized, no cells"_s,
+                    report(kind + u": sheet tokenized by QXmlStreamReader, no cells"_s,
                            medianMilliseconds(repeat, [&] {
                                QFile file(path);
                                ZipArchive zip(file);

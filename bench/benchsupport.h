@@ -10,19 +10,49 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <functional>
 #include <vector>
 
-// The most resident memory this process has had, in MB (-1 where /proc cannot tell).
-inline long peakMemoryMegabytes()
+// A figure of /proc/self/status ("VmHWM:", "VmRSS:") in MB; -1 where /proc cannot tell.
+inline long statusMegabytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLong() / 1024;
     return -1;
+}
+
+// The most resident memory this process has had, in MB (-1 where /proc cannot tell).
+inline long peakMemoryMegabytes()
+{
+    return statusMegabytes("VmHWM:");
+}
+
+// The resident memory this process has now, in MB.
+inline long residentMemoryMegabytes()
+{
+    return statusMegabytes("VmRSS:");
+}
+
+// Starts counting the most resident memory afresh from what the process has now, so that
+// peakMemoryMegabytes() tells the peak of what follows (Linux only; elsewhere nothing).
+inline void resetPeakMemory()
+{
+#ifdef __GLIBC__
+    // What was freed goes back to the system first, so that the peak starts from what is
+    // really in use.
+    malloc_trim(0);
+#endif
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // How long `work` takes, in milliseconds.

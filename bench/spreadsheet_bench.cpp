@@ -2,7 +2,8 @@
 // given), as a CSV file the way the overview's export writes it and as an xlsx workbook the
 // way libxlsxwriter writes one (shared texts, plain numbers, a date column). Beside each, the
 // raw cost: reading the file's bytes, and for the workbook unpacking its sheet as well.
-// Prints the median of R runs and the peak memory.
+// Each file is read whole as a sheet and row by row (forEachRow), and its first 20 rows are
+// read as a preview does. Prints the median of R runs and the peak memory of each way.
 //
 // Usage: albumino_spreadsheet_bench [--rows N[,N...]] [--repeat R]
 
@@ -176,6 +177,14 @@ void report(const QString &what, double milliseconds)
     std::printf("%-58s %10.1f ms\n", qPrintable(what), milliseconds);
 }
 
+// The peak since resetPeakMemory(), and how far it rose above the `before` in use then.
+void peak(const QString &what, long before)
+{
+    const long megabytes = peakMemoryMegabytes();
+    std::printf("%-58s %10ld MB (%ld MB above the %ld MB before)\n", qPrintable(what), megabytes,
+                megabytes - before, before);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -226,7 +235,7 @@ int main(int argc, char *argv[])
                                while (sheet.read(buffer.data(), buffer.size()) > 0) {
                                }
                            }));
-                    report(kind + u": the sheet unpacked and tokenized, no cells"_s,
+                    report(kind + u": sheet tokenized by QXmlStreamReader, no cells"_s,
                            medianMilliseconds(repeat, [&] {
                                QFile file(path);
                                ZipArchive zip(file);
@@ -243,22 +252,61 @@ int main(int argc, char *argv[])
                                    xml.readNext();
                            }));
                 }
+                // Row by row, each row's cells taken as an import takes them.
+                qint64 streamed = 0;
+                qint64 characters = 0;
+                resetPeakMemory();
+                long before = residentMemoryMegabytes();
+                report(kind + u": row by row (forEachRow)"_s, medianMilliseconds(repeat, [&] {
+                           streamed = 0;
+                           Spreadsheet::forEachRow(
+                               path, 0, [&](qint64, std::vector<Spreadsheet::Cell> &cells) {
+                                   const std::vector<Spreadsheet::Cell> taken = std::move(cells);
+                                   characters += taken.front().text.size();
+                                   ++streamed;
+                                   return true;
+                               });
+                       }));
+                peak(kind + u": peak memory row by row"_s, before);
+                if (streamed != qint64(rows) + 1) {
+                    std::fprintf(stderr, "%s: %lld rows streamed\n", qPrintable(kind),
+                                 static_cast<long long>(streamed));
+                    return 1;
+                }
+                qint64 previewed = 0;
+                report(kind + u": the first 20 rows (forEachRow, stopped)"_s,
+                       medianMilliseconds(repeat, [&] {
+                           previewed = 0;
+                           Spreadsheet::forEachRow(path, 0,
+                                                   [&](qint64, std::vector<Spreadsheet::Cell> &) {
+                                                       return ++previewed < 20;
+                                                   });
+                       }));
+                if (previewed != std::min<qint64>(20, rows + 1)) {
+                    std::fprintf(stderr, "%s: %lld rows previewed\n", qPrintable(kind),
+                                 static_cast<long long>(previewed));
+                    return 1;
+                }
                 size_t read = 0;
                 int told = 0;
+                resetPeakMemory();
+                before = residentMemoryMegabytes();
                 report(kind + u": read as a sheet"_s, medianMilliseconds(repeat, [&] {
                            read = Spreadsheet::read(path, 0, [&](int, int) {
                                       ++told;
                                       return true;
                                   }).rows.size();
                        }));
+                peak(kind + u": peak memory as a sheet"_s, before);
                 if (read != size_t(rows) + 1) {
                     std::fprintf(stderr, "%s: %zu rows read\n", qPrintable(kind), read);
                     return 1;
                 }
                 std::printf("%-58s %10d\n", qPrintable(kind + u": progress reports per read"_s),
                             told / repeat);
+                if (characters == 0)
+                    std::printf("no text read\n");
             }
-            std::printf("peak memory so far: %ld MB\n", peakMemoryMegabytes());
         }
     } catch (const Spreadsheet::EReadError &error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -14,21 +14,68 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using Rows = QList<QStringList>;
 
 namespace {
 
+QStringList describedRow(const std::vector<Spreadsheet::Cell> &row);
+
 // A sheet as texts: a number marked "#", a date "@", so that a table of cases shows both.
 Rows described(const Spreadsheet::Sheet &sheet)
 {
     Rows rows;
-    for (const auto &row : sheet.rows) {
-        QStringList cells;
-        for (const Spreadsheet::Cell &cell : row)
-            cells.append((cell.number ? u"#"_s : cell.date ? u"@"_s : QString()) + cell.text);
-        rows.append(cells);
+    for (const auto &row : sheet.rows)
+        rows.append(describedRow(row));
+    return rows;
+}
+
+// A row as texts, marked as described() marks them.
+QStringList describedRow(const std::vector<Spreadsheet::Cell> &row)
+{
+    QStringList cells;
+    for (const Spreadsheet::Cell &cell : row)
+        cells.append((cell.number ? u"#"_s : cell.date ? u"@"_s : QString()) + cell.text);
+    return cells;
+}
+
+// The rows that have a cell with text, each with its number: what forEachRow hands on.
+using NumberedRows = QList<QPair<qint64, QStringList>>;
+
+NumberedRows numbered(const Spreadsheet::Sheet &sheet)
+{
+    NumberedRows rows;
+    for (size_t i = 0; i < sheet.rows.size(); ++i) {
+        QStringList cells = describedRow(sheet.rows[i]);
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        if (!cells.isEmpty())
+            rows.append({qint64(i), cells});
     }
+    return rows;
+}
+
+// The rows forEachRow hands on, up to `wanted` of them (all when it is negative), each
+// taken from the reader as a caller may take it.
+NumberedRows streamed(const QString &path, int sheet = 0, int wanted = -1,
+                      const Exchange::Progress &progress = {},
+                      const Spreadsheet::Limits &limits = {})
+{
+    NumberedRows rows;
+    Spreadsheet::forEachRow(
+        path, sheet,
+        [&](qint64 row, std::vector<Spreadsheet::Cell> &cells) {
+            const std::vector<Spreadsheet::Cell> taken = std::move(cells);
+            QStringList texts = describedRow(taken);
+            while (!texts.isEmpty() && texts.last().isEmpty())
+                texts.removeLast();
+            rows.append({row, texts});
+            return wanted < 0 || rows.size() < wanted;
+        },
+        progress, limits);
     return rows;
 }
 
@@ -219,6 +266,82 @@ private Q_SLOTS:
         QCOMPARE(described(read), rows);
     }
 
+    // Streamed, the rows and their numbers are those read() has, in files of every making.
+    void csvFilesStreamed_data() { csvFilesOfEveryMaking_data(); }
+
+    void csvFilesStreamed()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write(u"Samling.csv"_s, bytes);
+        QCOMPARE(streamed(path), numbered(Spreadsheet::read(path)));
+    }
+
+    void workbooksStreamed_data() { workbooksOfEveryMaking_data(); }
+
+    void workbooksStreamed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, sheet);
+        const QString path = write(u"Samling.xlsx"_s, bytes);
+        QCOMPARE(streamed(path, sheet), numbered(Spreadsheet::read(path, sheet)));
+    }
+
+    // A sheet's XML in the forms XML allows, beyond those Excel and LibreOffice write.
+    void sheetXmlOfEveryForm_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<Rows>("rows");
+        const auto inline_ = [](const QByteArray &text) {
+            return sheetXml("<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>");
+        };
+        QTest::newRow("prefixed names")
+            << QByteArray("<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/"
+                          "spreadsheetml/2006/main\"><x:sheetData><x:row x:r=\"2\"><x:c "
+                          "r=\"B2\"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>")
+            << Rows{{}, {QString(), u"#1"_s}};
+        QTest::newRow("references") << inline_("A &amp; B &lt;&#230;&#x1F600;&gt; &quot;&apos;")
+                                    << Rows{{u"A & B <æ\U0001F600> \"'"_s}};
+        QTest::newRow("CDATA") << inline_("a<![CDATA[<b>&amp;</b>]]>z")
+                               << Rows{{u"a<b>&amp;</b>z"_s}};
+        QTest::newRow("comments and instructions")
+            << sheetXml("<!-- <row><c><v>9</v></c></row> --><row><?x <y>?><c><v>1</v></c>"
+                        "</row>") +
+                   "<!-- end -->\n"
+            << Rows{{u"#1"_s}};
+        QTest::newRow("quotes, spaces and a > in attributes")
+            << sheetXml("<row r = '1' ><c r='B1' x=\"a>b\" t = \"inlineStr\" ><is><t>b</t>"
+                        "</is></c ><c\nr=\"C1\"/></row >")
+            << Rows{{QString(), u"b"_s}};
+        QTest::newRow("line ends read as LF")
+            << inline_("a\r\nb\rc&#13;d") << Rows{{u"a\nb\nc\rd"_s}};
+        QTest::newRow("UTF-8 with its mark")
+            << "\xEF\xBB\xBF" + inline_("\xC3\xA6") << Rows{{u"æ"_s}};
+        const QString utf16 =
+            QString::fromUtf8(inline_("\xC3\xA6\xF0\x9F\x98\x80").replace("UTF-8", "UTF-16"));
+        QTest::newRow("UTF-16 with its mark")
+            << "\xFF\xFE" +
+                   QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2)
+            << Rows{{u"æ\U0001F600"_s}};
+        QTest::newRow("Latin-1 as declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData>"
+                          "<row><c t=\"inlineStr\"><is><t>\xE6</t></is></c></row></sheetData>"
+                          "</worksheet>")
+            << Rows{{u"æ"_s}};
+        // Longer than the reader's pieces of text, with characters and references across them.
+        const QByteArray longText = QByteArray("\xC3\xA6&amp;").repeated(100000);
+        QTest::newRow("long text") << inline_(longText) << Rows{{u"æ&"_s.repeated(100000)}};
+    }
+
+    void sheetXmlOfEveryForm()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(Rows, rows);
+        QList<ZipPart> parts = workbookParts({{u"Ark"_s, xml}});
+        const QString path = write(u"Former.xlsx"_s, zipOf(parts));
+        QCOMPARE(described(Spreadsheet::read(path)), rows);
+        QCOMPARE(streamed(path), numbered(Spreadsheet::read(path)));
+    }
+
     // Excel's day numbers around its 29 February 1900 that never was.
     void dayNumbers_data()
     {
@@ -290,6 +413,29 @@ private Q_SLOTS:
                   "</row></sheetData></worksheet>";
         QTest::newRow("entities that multiply")
             << zipOf(workbookParts({{u"Ark"_s, laughs}})) << u"is damaged: xl/worksheets"_s;
+        QTest::newRow("entity never declared")
+            << workbook("<row><c t=\"inlineStr\"><is><t>a&nbsp;b</t></is></c></row>")
+            << u"is damaged: xl/worksheets/sheet1.xml, line 2: it uses an entity"_s;
+        QTest::newRow("reference to a NUL")
+            << workbook("<row><c t=\"inlineStr\"><is><t>&#0;</t></is></c></row>")
+            << u"is damaged: xl/worksheets/sheet1.xml, line 2"_s;
+        QTest::newRow("tags that do not match, on line 4")
+            << workbook("\n<row>\n<c><v>1</v></row></c>") << u"sheet1.xml, line 4"_s;
+        QTest::newRow("a second root element")
+            << zipOf(workbookParts({{u"Ark"_s, sheetXml({}) + "<worksheet/>"}}))
+            << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        QTest::newRow("text after the root element")
+            << zipOf(workbookParts({{u"Ark"_s, sheetXml({}) + "tekst"}}))
+            << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        QTest::newRow("sheet cut off in a tag")
+            << workbook("<row><c r=\"A1") << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        QTest::newRow("sheet cut off in an element")
+            << zipOf(workbookParts({{u"Ark"_s, sheetXml({}).chopped(12)}}))
+            << u"is damaged: xl/worksheets/sheet1.xml"_s;
+        QTest::newRow("unknown encoding")
+            << zipOf(workbookParts(
+                   {{u"Ark"_s, "<?xml version=\"1.0\" encoding=\"x-ukendt\"?><worksheet/>"}}))
+            << u"is damaged: xl/worksheets/sheet1.xml, line 1: its encoding"_s;
         QTest::newRow("text that is not there")
             << workbook("<row><c t=\"s\"><v>7</v></c></row>")
             << u"is damaged: a cell names a text that is not there"_s;
@@ -359,19 +505,26 @@ private Q_SLOTS:
             << u"is damaged: the sheet \"Ark\" is missing"_s;
     }
 
+    // Refused whether the sheet is read whole or row by row: the limits hold for both.
     void hostileFilesAreRefused()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         QVERIFY(!bytes.isEmpty());
         const QString path = write(u"Fjendtlig.xlsx"_s, bytes);
-        try {
-            Spreadsheet::read(path);
-            QFAIL("a file that cannot be read was read");
-        } catch (const Spreadsheet::EReadError &error) {
-            const QString message = error.message();
-            QVERIFY2(message.startsWith(QDir::toNativeSeparators(path) + u' '), error.what());
-            QVERIFY2(message.contains(reason), error.what());
+        for (const bool streaming : {false, true}) {
+            try {
+                if (streaming)
+                    streamed(path);
+                else
+                    Spreadsheet::read(path);
+                QFAIL(streaming ? "a file that cannot be read was streamed"
+                                : "a file that cannot be read was read");
+            } catch (const Spreadsheet::EReadError &error) {
+                const QString message = error.message();
+                QVERIFY2(message.startsWith(QDir::toNativeSeparators(path) + u' '), error.what());
+                QVERIFY2(message.contains(reason), error.what());
+            }
         }
     }
 
@@ -397,6 +550,17 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(Spreadsheet::EReadError,
                                  Spreadsheet::read(m_dir.filePath(u"findes ikke.csv"_s)));
+    }
+
+    // A CSV file takes the memory of its bytes, not of the limit on them.
+    void csvLimitFarBeyondTheFile()
+    {
+        const QString path = write(u"Lille.csv"_s, "a;b\n1;2\n");
+        Spreadsheet::Limits limits;
+        limits.csvBytes = 1LL << 40;
+        const Rows rows{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}};
+        QCOMPARE(described(Spreadsheet::read(path, 0, {}, limits)), rows);
+        QCOMPARE(streamed(path, 0, -1, {}, limits).size(), rows.size());
     }
 
     // What the fuzzers once found reads or is refused, and keeps within the limits.
@@ -452,20 +616,60 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         const QString path = write(name, bytes);
-        QList<QPair<int, int>> told;
-        const Spreadsheet::Sheet sheet = Spreadsheet::read(path, 0, [&](int done, int total) {
-            told.append({done, total});
-            return true;
-        });
-        QCOMPARE(sheet.rows.size(), size_t(30000));
-        QVERIFY2(told.size() > 3, "a long file told its progress only at the end");
-        for (qsizetype i = 1; i < told.size(); ++i)
-            QVERIFY(told[i].first >= told[i - 1].first && told[i].first <= told[i].second);
-        QCOMPARE(told.last().first, told.last().second);
-        int calls = 0;
-        QVERIFY_THROWS_EXCEPTION(Exchange::Cancelled,
-                                 Spreadsheet::read(path, 0, [&](int, int) { return ++calls < 2; }));
-        QCOMPARE(calls, 2);
+        // The whole sheet read, and its rows streamed: the number of rows each has.
+        const std::array<std::function<qsizetype(const Exchange::Progress &)>, 2> readers{
+            [&](const Exchange::Progress &progress) {
+                return qsizetype(Spreadsheet::read(path, 0, progress).rows.size());
+            },
+            [&](const Exchange::Progress &progress) {
+                return streamed(path, 0, -1, progress).size();
+            }};
+        for (const auto &reader : readers) {
+            QList<QPair<int, int>> told;
+            const qsizetype rows = reader([&](int done, int total) {
+                told.append({done, total});
+                return true;
+            });
+            QCOMPARE(rows, 30000);
+            QVERIFY2(told.size() > 3, "a long file told its progress only at the end");
+            for (qsizetype i = 1; i < told.size(); ++i)
+                QVERIFY(told[i].first >= told[i - 1].first && told[i].first <= told[i].second);
+            QCOMPARE(told.last().first, told.last().second);
+            int calls = 0;
+            QVERIFY_THROWS_EXCEPTION(Exchange::Cancelled,
+                                     reader([&](int, int) { return ++calls < 2; }));
+            QCOMPARE(calls, 2);
+        }
+    }
+
+    // A sink that has what it wants stops the reading: the rest of the file, past a limit or
+    // damaged, is never read.
+    void stoppingEarly_data()
+    {
+        progressAndCancel_data();
+        QByteArray rows;
+        for (int i = 1; i <= 30000; ++i)
+            rows += "<row><c t=\"inlineStr\"><is><t>AFA " + QByteArray::number(i) +
+                    "</t></is></c></row>";
+        QTest::newRow("xlsx damaged after its first rows")
+            << u"Skadet.xlsx"_s
+            << zipOf(workbookParts({{u"Ark"_s, sheetXml(rows + "<row><c><v>1</c></row>")}}));
+    }
+
+    void stoppingEarly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = write(name, bytes);
+        Spreadsheet::Limits limits;
+        limits.rows = 1000;
+        QVERIFY_THROWS_EXCEPTION(Spreadsheet::EReadError, Spreadsheet::read(path, 0, {}, limits));
+        const NumberedRows first = streamed(path, 0, 20, {}, limits);
+        QCOMPARE(first.size(), 20);
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            QCOMPARE(first[i].first, i);
+            QCOMPARE(first[i].second.value(0), u"AFA %1"_s.arg(i + 1));
+        }
     }
 };
 

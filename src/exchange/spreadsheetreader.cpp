@@ -12,9 +12,13 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,19 +65,29 @@ void tell(const Exchange::Progress &progress, qint64 done, qint64 total)
     Exchange::advance(progress, int(std::min(done / unit, all)), int(all));
 }
 
-// The rows of a sheet as they are read, with the limits on their number and size.
+// Thrown when the sink of the rows has all it wants: the reading ends there.
+struct Stopped
+{
+};
+
+// The rows of a sheet as they are read, with the limits on their number and size. Each row
+// goes to the sink once it is complete; only the row being filled is held.
 class Grid
 {
 public:
-    Grid(const QString &fileName, const Limits &limits) : m_fileName(fileName), m_limits(limits) {}
+    Grid(const QString &fileName, const Limits &limits, const RowSink &sink)
+        : m_fileName(fileName), m_limits(limits), m_sink(sink)
+    {}
 
-    // Makes `row` (0-based) the row being filled; rows in between stay blank.
+    // Makes `row` (0-based, after the current one) the row being filled; rows in between
+    // stay blank.
     void toRow(qint64 row)
     {
         if (row >= m_limits.rows)
             fail(m_fileName, u"has more than %1 rows"_s.arg(m_limits.rows));
-        m_rows.resize(std::max<size_t>(m_rows.size(), size_t(row) + 1));
-        m_current = size_t(row);
+        endRow();
+        m_current = row;
+        m_count = row + 1;
     }
 
     // The current row's cell in `column` (0-based), the only one of it that has text.
@@ -85,10 +99,24 @@ public:
             return;
         if (++m_cells > m_limits.cells)
             fail(m_fileName, u"has more than %1 cells"_s.arg(m_limits.cells));
-        std::vector<Cell> &row = m_rows[m_current];
-        if (row.size() <= size_t(column))
-            row.resize(size_t(column) + 1);
-        row[size_t(column)] = std::move(cell);
+        if (m_row.size() <= size_t(column))
+            m_row.resize(size_t(column) + 1);
+        m_row[size_t(column)] = std::move(cell);
+    }
+
+    // The current row is complete: the sink has it if it has a cell with text. Throws
+    // Stopped when the sink wants no more.
+    void endRow()
+    {
+        if (m_row.empty())
+            return;
+        const size_t width = m_row.size();
+        const bool more = m_sink(m_current, m_row);
+        m_row.clear();
+        // The next row is likely as wide, also when the sink took this one's cells.
+        m_row.reserve(width);
+        if (!more)
+            throw Stopped();
     }
 
     void checkCell(qsizetype characters) const
@@ -98,15 +126,41 @@ public:
                  u"has a cell of more than %1 characters"_s.arg(m_limits.cellCharacters));
     }
 
-    size_t rowCount() const { return m_rows.size(); }
-    std::vector<std::vector<Cell>> take() { return std::move(m_rows); }
+    // The rows begun, blank ones included.
+    qint64 rowCount() const { return m_count; }
 
 private:
     QString m_fileName;
     const Limits &m_limits;
-    std::vector<std::vector<Cell>> m_rows;
-    size_t m_current = 0;
+    const RowSink &m_sink;
+    std::vector<Cell> m_row;
+    qint64 m_current = 0;
+    qint64 m_count = 0;
     qint64 m_cells = 0;
+};
+
+// Rows kept in a sheet as they come: what read() returns.
+class Collector
+{
+public:
+    RowSink sink()
+    {
+        return [this](qint64 row, std::vector<Cell> &cells) {
+            m_rows.resize(size_t(row));
+            m_rows.push_back(std::move(cells));
+            return true;
+        };
+    }
+
+    // The rows, blank ones to the `count` the file has included.
+    std::vector<std::vector<Cell>> take(qint64 count)
+    {
+        m_rows.resize(size_t(count));
+        return std::move(m_rows);
+    }
+
+private:
+    std::vector<std::vector<Cell>> m_rows;
 };
 
 // ---- CSV -------------------------------------------------------------------------------
@@ -207,19 +261,18 @@ QString withoutFormulaMark(QString field)
 
 } // namespace
 
-Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::Progress &progress,
-              const Limits &limits)
+namespace {
+
+// The rows of a CSV file's text to `sink`; the number of rows, blank ones included.
+qint64 csvRows(const QString &text, const QString &fileName, const RowSink &sink,
+               const Exchange::Progress &progress, const Limits &limits)
 {
-    if (bytes.size() > limits.csvBytes)
-        fail(fileName, u"is larger than %1 MB"_s.arg(megabytes(limits.csvBytes)));
-    const QString text = csvText(bytes, fileName);
     const QChar separator = csvSeparator(text);
-    Grid grid(fileName, limits);
+    Grid grid(fileName, limits, sink);
     const qsizetype size = text.size();
     const QChar *data = text.constData();
     qsizetype i = 0;
     qint64 row = 0;
-    QString field;
     while (i < size) {
         grid.toRow(row);
         qint64 column = 0;
@@ -230,15 +283,15 @@ Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::
             lineEnded = true;
         }
         while (!lineEnded) {
-            field.clear();
+            QString field;
             if (i < size && data[i] == u'"') {
                 ++i;
                 for (;;) {
                     const qsizetype start = i;
                     while (i < size && data[i] != u'"')
                         ++i;
+                    grid.checkCell(field.size() + (i - start));
                     field.append(data + start, i - start);
-                    grid.checkCell(field.size());
                     if (i >= size)
                         break; // an unclosed quote ends with the file
                     ++i;
@@ -254,10 +307,15 @@ Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::
             const qsizetype start = i;
             while (i < size && data[i] != separator && data[i] != u'\n' && data[i] != u'\r')
                 ++i;
-            field.append(data + start, i - start);
-            grid.checkCell(field.size());
+            if (i > start) {
+                grid.checkCell(field.size() + (i - start));
+                if (field.isEmpty())
+                    field = QString(data + start, i - start);
+                else
+                    field.append(data + start, i - start);
+            }
             if (!field.isEmpty())
-                grid.set(column, Cell{withoutFormulaMark(field), false, false});
+                grid.set(column, Cell{withoutFormulaMark(std::move(field)), false, false});
             else if (column >= limits.columns)
                 grid.set(column, Cell{});
             ++column;
@@ -270,13 +328,30 @@ Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::
                 lineEnded = true;
             }
         }
+        grid.endRow();
         ++row;
         if (row % kRowsPerReport == 0)
             tell(progress, i, size);
     }
     tell(progress, size, size);
-    QString name = QFileInfo(fileName).completeBaseName();
-    return Sheet{name, grid.take()};
+    return grid.rowCount();
+}
+
+void checkCsvSize(qint64 bytes, const QString &fileName, const Limits &limits)
+{
+    if (bytes > limits.csvBytes)
+        fail(fileName, u"is larger than %1 MB"_s.arg(megabytes(limits.csvBytes)));
+}
+
+} // namespace
+
+Sheet readCsv(const QByteArray &bytes, const QString &fileName, const Exchange::Progress &progress,
+              const Limits &limits)
+{
+    checkCsvSize(bytes.size(), fileName, limits);
+    Collector rows;
+    const qint64 count = csvRows(csvText(bytes, fileName), fileName, rows.sink(), progress, limits);
+    return Sheet{QFileInfo(fileName).completeBaseName(), rows.take(count)};
 }
 
 namespace {
@@ -337,6 +412,488 @@ private:
     QString m_refusal;
 };
 
+// ---- A sheet's XML --------------------------------------------------------------------
+
+// XML that is not well-formed, or that a sheet may not hold; `reason` says why.
+struct XmlError
+{
+    QString reason;
+};
+
+// A sheet's XML read as a stream of elements and texts, straight from its UTF-8 bytes: a
+// sheet of a million rows is hundreds of megabytes of XML, several times faster read so than
+// through QXmlStreamReader. Only what a sheet needs: no document type declaration (and so
+// no entities but the five predefined ones and character references), names by their local
+// part. The XML must be well-formed as far as the reading needs it: tags that match, one
+// root element, no text outside it. A part in UTF-16, or in another encoding its declaration
+// names, is decoded to UTF-8 first.
+class XmlScanner
+{
+public:
+    enum class Token
+    {
+        Start,
+        End,
+        Characters,
+        Done
+    };
+
+    explicit XmlScanner(QIODevice &device) : m_device(device) {}
+
+    // The next element's start or end, or a piece of text; Done after the root element's
+    // end. Throws XmlError.
+    Token next()
+    {
+        if (m_pendingEnd) {
+            m_pendingEnd = false;
+            m_rootClosed = m_openAt.empty();
+            return Token::End;
+        }
+        for (;;) {
+            if (m_pos >= m_buffer.size() && !fill()) {
+                if (!m_rootClosed)
+                    throw XmlError{u"the XML ends before its elements do"_s};
+                return Token::Done;
+            }
+            if (m_buffer[m_pos] != '<') {
+                if (readText())
+                    return Token::Characters;
+                continue;
+            }
+            if (!ensure(2))
+                throw XmlError{u"the XML ends in a tag"_s};
+            const char second = m_buffer[m_pos + 1];
+            if (second == '/')
+                return readEnd();
+            if (second == '?') {
+                skipPast("?>");
+                continue;
+            }
+            if (second == '!') {
+                if (readDeclaration())
+                    return Token::Characters;
+                continue;
+            }
+            return readStart();
+        }
+    }
+
+    // The local name of the element of Start or End.
+    QByteArrayView name() const { return m_name; }
+
+    // The value of the attribute `localName` of the element of Start, references replaced;
+    // empty when it has none. Valid until the next call.
+    QByteArrayView attribute(QByteArrayView localName)
+    {
+        for (const Attribute &attribute : m_attributes) {
+            if (attribute.name != localName)
+                continue;
+            if (!attribute.value.contains('&'))
+                return attribute.value;
+            m_decoded = decoded(attribute.value);
+            return m_decoded;
+        }
+        return {};
+    }
+
+    // The text of Characters.
+    QString text() const
+    {
+        const bool lineEnds = m_text.contains('\r');
+        const bool references = !m_rawText && m_text.contains('&');
+        if (!lineEnds && !references)
+            return QString::fromUtf8(m_text);
+        QByteArray bytes = m_text.toByteArray();
+        // XML reads every line end as LF; a CR by reference stays.
+        if (lineEnds) {
+            bytes.replace("\r\n", "\n");
+            bytes.replace('\r', '\n');
+        }
+        return QString::fromUtf8(references ? decoded(bytes) : bytes);
+    }
+
+    // Adds the text of Characters to `utf8`, as UTF-8.
+    void appendText(QByteArray &utf8) const
+    {
+        if (!m_text.contains('\r') && (m_rawText || !m_text.contains('&')))
+            utf8 += m_text;
+        else
+            utf8 += text().toUtf8();
+    }
+
+    qint64 lineNumber() const
+    {
+        return m_linesBefore + std::count(m_buffer.cbegin(), m_buffer.cbegin() + m_pos, '\n') + 1;
+    }
+
+private:
+    // The most a tag, comment or CDATA section may take.
+    static constexpr qsizetype kLongestMarkup = 16 << 20;
+    // Text is handed on in pieces of about this size.
+    static constexpr qsizetype kPiece = 256 * 1024;
+    static constexpr qsizetype kChunk = 64 * 1024;
+
+    struct Attribute
+    {
+        QByteArrayView name;
+        QByteArrayView value;
+    };
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    static QByteArrayView localPart(QByteArrayView name)
+    {
+        const qsizetype colon = name.lastIndexOf(':');
+        return colon < 0 ? name : name.sliced(colon + 1);
+    }
+
+    // Reads more of the part after what is unread; false when it has ended. Earlier views
+    // into the buffer are invalid after it.
+    bool fill()
+    {
+        if (m_ended)
+            return false;
+        if (m_pos > 0) {
+            m_linesBefore += std::count(m_buffer.cbegin(), m_buffer.cbegin() + m_pos, '\n');
+            m_buffer.remove(0, m_pos);
+            m_pos = 0;
+        }
+        // UTF-8 is read straight into the buffer; anything else through the decoder.
+        const qsizetype kept = m_buffer.size();
+        QByteArray raw;
+        if (m_decoder)
+            raw.resize(kChunk);
+        else
+            m_buffer.resize(kept + kChunk);
+        const qint64 got = m_device.read(m_decoder ? raw.data() : m_buffer.data() + kept, kChunk);
+        if (!m_decoder)
+            m_buffer.truncate(kept + std::max<qint64>(got, 0));
+        if (got < 0)
+            throw XmlError{u"the part cannot be read"_s};
+        if (got == 0) {
+            m_ended = true;
+            if (m_decoder && m_decoder->hasError())
+                throw XmlError{u"the text is not in its encoding"_s};
+            return false;
+        }
+        if (!m_started) {
+            // The first bytes tell the encoding (the buffer was empty before them).
+            m_started = true;
+            raw = m_buffer.sliced(kept);
+            m_buffer.truncate(kept);
+            chooseEncoding(raw);
+            if (!m_decoder)
+                m_buffer += raw;
+        } else if (m_decoder) {
+            raw.truncate(got);
+        }
+        if (m_decoder)
+            m_buffer += QString((*m_decoder)(raw)).toUtf8();
+        return true;
+    }
+
+    // Decides from the part's first bytes how its text is to be read.
+    void chooseEncoding(QByteArray &head)
+    {
+        if (head.startsWith("\xEF\xBB\xBF")) {
+            head.remove(0, 3);
+            return;
+        }
+        std::optional<QStringConverter::Encoding> encoding;
+        if (head.startsWith("\xFF\xFE") || head.startsWith(QByteArrayView("<\0", 2)))
+            encoding = QStringConverter::Utf16LE;
+        else if (head.startsWith("\xFE\xFF") || head.startsWith(QByteArrayView("\0<", 2)))
+            encoding = QStringConverter::Utf16BE;
+        if (encoding) {
+            m_decoder.emplace(*encoding);
+            return;
+        }
+        // The declaration's encoding="...", when it names one other than UTF-8.
+        if (!head.startsWith("<?xml"))
+            return;
+        const QByteArrayView declaration =
+            QByteArrayView(head).first(std::max<qsizetype>(head.indexOf("?>"), 0));
+        const qsizetype at = declaration.indexOf("encoding");
+        if (at < 0)
+            return;
+        qsizetype i = at + 8;
+        while (i < declaration.size() && (isSpace(declaration[i]) || declaration[i] == '='))
+            ++i;
+        if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+            return;
+        const qsizetype end = declaration.indexOf(declaration[i], i + 1);
+        if (end < 0)
+            return;
+        const QByteArray name = declaration.sliced(i + 1, end - i - 1).toByteArray().toLower();
+        if (name == "utf-8" || name == "utf8")
+            return;
+        const auto named = QStringConverter::encodingForName(name.constData());
+        if (!named)
+            throw XmlError{u"its encoding is not known"_s};
+        if (*named != QStringConverter::Utf8)
+            m_decoder.emplace(*named);
+    }
+
+    // Whether `count` bytes are there from the current place on, reading more as needed.
+    bool ensure(qsizetype count)
+    {
+        while (m_buffer.size() - m_pos < count)
+            if (!fill())
+                return false;
+        return true;
+    }
+
+    // The place of `pattern` at or after `from`, both counted from the current place.
+    qsizetype find(QByteArrayView pattern, qsizetype from)
+    {
+        for (;;) {
+            const qsizetype at = QByteArrayView(m_buffer).sliced(m_pos).indexOf(pattern, from);
+            if (at >= 0)
+                return at;
+            if (m_buffer.size() - m_pos > kLongestMarkup)
+                throw XmlError{u"a tag is too long"_s};
+            from = std::max<qsizetype>(from, m_buffer.size() - m_pos - pattern.size() + 1);
+            if (!fill())
+                throw XmlError{u"the XML ends in a tag"_s};
+        }
+    }
+
+    void skipPast(QByteArrayView pattern) { m_pos += find(pattern, 2) + pattern.size(); }
+
+    // Text up to the next tag, or a piece of it. False when there was nothing to hand on.
+    bool readText()
+    {
+        qsizetype end = m_buffer.indexOf('<', m_pos);
+        if (end < 0) {
+            if (!m_ended && m_buffer.size() - m_pos < kPiece) {
+                fill();
+                return false;
+            }
+            end = m_ended ? m_buffer.size() : pieceEnd();
+            if (end == m_pos) {
+                fill();
+                return false;
+            }
+        }
+        m_text = QByteArrayView(m_buffer).sliced(m_pos, end - m_pos);
+        m_rawText = false;
+        m_pos = end;
+        if (m_openAt.empty()) {
+            for (const char c : m_text)
+                if (!isSpace(c))
+                    throw XmlError{u"there is text outside the root element"_s};
+            return false;
+        }
+        return true;
+    }
+
+    // Where a piece of text may end in the buffer: not within a character's bytes, a
+    // reference, or a CR LF.
+    qsizetype pieceEnd() const
+    {
+        qsizetype end = m_buffer.size();
+        for (qsizetype back = 1; back <= 3 && end - back > m_pos; ++back) {
+            const auto byte = uchar(m_buffer[end - back]);
+            if (byte >= 0xC0) {
+                const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+                if (length > back)
+                    end -= back;
+                break;
+            }
+            if (byte < 0x80)
+                break;
+        }
+        const qsizetype ampersand = m_buffer.lastIndexOf('&', end - 1);
+        if (ampersand >= std::max(m_pos, end - 12) && m_buffer.indexOf(';', ampersand) < 0)
+            end = ampersand;
+        if (end > m_pos && m_buffer[end - 1] == '\r')
+            --end;
+        return end;
+    }
+
+    // <!-- comment -->, <![CDATA[ text ]]>; anything else (a document type declaration
+    // above all) is refused. True for a CDATA section's text.
+    bool readDeclaration()
+    {
+        if (ensure(4) && QByteArrayView(m_buffer).sliced(m_pos).startsWith("<!--")) {
+            m_pos += find("-->", 4) + 3;
+            return false;
+        }
+        if (ensure(9) && QByteArrayView(m_buffer).sliced(m_pos).startsWith("<![CDATA[")) {
+            if (m_openAt.empty())
+                throw XmlError{u"there is text outside the root element"_s};
+            const qsizetype end = find("]]>", 9);
+            m_text = QByteArrayView(m_buffer).sliced(m_pos + 9, end - 9);
+            m_rawText = true;
+            m_pos += end + 3;
+            return true;
+        }
+        throw XmlError{u"it has a declaration a sheet may not have"_s};
+    }
+
+    Token readEnd()
+    {
+        const qsizetype close = find(">", 2);
+        QByteArrayView name = QByteArrayView(m_buffer).sliced(m_pos + 2, close - 2);
+        while (!name.isEmpty() && isSpace(name.back()))
+            name.chop(1);
+        if (m_openAt.empty())
+            throw XmlError{u"an element ends that never began"_s};
+        const QByteArrayView open = QByteArrayView(m_open).sliced(m_openAt.back());
+        if (open != name)
+            throw XmlError{u"the element %1 ends as %2"_s.arg(QString::fromUtf8(open),
+                                                              QString::fromUtf8(name))};
+        m_open.resize(m_openAt.back());
+        m_openAt.pop_back();
+        m_rootClosed = m_openAt.empty();
+        m_name = localPart(name);
+        m_pos += close + 1;
+        return Token::End;
+    }
+
+    Token readStart()
+    {
+        if (m_rootClosed || (m_openAt.empty() && m_rootSeen))
+            throw XmlError{u"there is more than one root element"_s};
+        // The tag's end: the first ">" outside quoted values.
+        qsizetype i = 1;
+        char quote = 0;
+        for (;; ++i) {
+            if (m_pos + i >= m_buffer.size()) {
+                if (i > kLongestMarkup)
+                    throw XmlError{u"a tag is too long"_s};
+                if (!fill())
+                    throw XmlError{u"the XML ends in a tag"_s};
+            }
+            const char c = m_buffer[m_pos + i];
+            if (quote)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+            else if (c == '<')
+                throw XmlError{u"a tag holds a \"<\""_s};
+        }
+        const QByteArrayView tag = QByteArrayView(m_buffer).sliced(m_pos + 1, i - 1);
+        m_pos += i + 1;
+        const bool empty = tag.endsWith('/');
+        const QByteArrayView inside = empty ? tag.chopped(1) : tag;
+        qsizetype at = 0;
+        while (at < inside.size() && !isSpace(inside[at]))
+            ++at;
+        const QByteArrayView name = inside.first(at);
+        if (name.isEmpty() || name.contains('"') || name.contains('\'') || name.contains('='))
+            throw XmlError{u"an element has no name"_s};
+        m_attributes.clear();
+        for (;;) {
+            while (at < inside.size() && isSpace(inside[at]))
+                ++at;
+            if (at >= inside.size())
+                break;
+            const qsizetype nameStart = at;
+            while (at < inside.size() && inside[at] != '=' && !isSpace(inside[at]))
+                ++at;
+            const QByteArrayView attributeName = inside.sliced(nameStart, at - nameStart);
+            while (at < inside.size() && isSpace(inside[at]))
+                ++at;
+            if (attributeName.isEmpty() || at >= inside.size() || inside[at] != '=')
+                throw XmlError{u"an attribute has no value"_s};
+            ++at;
+            while (at < inside.size() && isSpace(inside[at]))
+                ++at;
+            if (at >= inside.size() || (inside[at] != '"' && inside[at] != '\''))
+                throw XmlError{u"an attribute's value is not quoted"_s};
+            const qsizetype close = inside.indexOf(inside[at], at + 1);
+            if (close < 0)
+                throw XmlError{u"an attribute's value is not quoted"_s};
+            m_attributes.push_back(
+                {localPart(attributeName), inside.sliced(at + 1, close - at - 1)});
+            at = close + 1;
+            if (at < inside.size() && !isSpace(inside[at]))
+                throw XmlError{u"attributes run together"_s};
+        }
+        m_rootSeen = true;
+        m_name = localPart(name);
+        if (empty) {
+            m_pendingEnd = true;
+        } else {
+            m_openAt.push_back(m_open.size());
+            m_open += name;
+        }
+        return Token::Start;
+    }
+
+    // `raw` with its references replaced.
+    static QByteArray decoded(QByteArrayView raw)
+    {
+        QByteArray out;
+        out.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '&') {
+                out += raw[i];
+                continue;
+            }
+            const qsizetype end = raw.indexOf(';', i);
+            if (end < 0)
+                throw XmlError{u"a reference has no end"_s};
+            const QByteArrayView name = raw.sliced(i + 1, end - i - 1);
+            i = end;
+            if (name == "lt")
+                out += '<';
+            else if (name == "gt")
+                out += '>';
+            else if (name == "amp")
+                out += '&';
+            else if (name == "apos")
+                out += '\'';
+            else if (name == "quot")
+                out += '"';
+            else if (name.startsWith('#'))
+                out += character(name.sliced(1));
+            else
+                throw XmlError{u"it uses an entity that is not declared"_s};
+        }
+        return out;
+    }
+
+    // A character reference's character, as UTF-8.
+    static QByteArray character(QByteArrayView number)
+    {
+        bool ok = false;
+        const bool hex = number.startsWith('x');
+        const QByteArrayView digits = hex ? number.sliced(1) : number;
+        const qlonglong code = digits.isEmpty() || !std::isxdigit(uchar(digits[0]))
+                                   ? -1
+                                   : digits.toLongLong(&ok, hex ? 16 : 10);
+        const bool valid =
+            ok && (code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                   (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF));
+        if (!valid)
+            throw XmlError{u"it refers to a character that XML does not allow"_s};
+        const char32_t text[] = {char32_t(code)};
+        return QString::fromUcs4(text, 1).toUtf8();
+    }
+
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qint64 m_linesBefore = 0;
+    bool m_started = false;
+    bool m_ended = false;
+    std::optional<QStringDecoder> m_decoder;
+    QByteArray m_open;               // the names of the open elements, one after the other
+    std::vector<qsizetype> m_openAt; // where each begins in m_open
+    bool m_rootSeen = false;
+    bool m_rootClosed = false;
+    bool m_pendingEnd = false; // after an empty element's start, its end
+    QByteArrayView m_name;
+    std::vector<Attribute> m_attributes;
+    QByteArray m_decoded;
+    QByteArrayView m_text;
+    bool m_rawText = false; // a CDATA section's, without references
+};
+
 struct SheetEntry
 {
     QString name;
@@ -372,14 +929,22 @@ public:
 
     const std::vector<SheetEntry> &sheets() const { return m_sheets; }
 
-    Sheet read(int index, const Exchange::Progress &progress)
+    // Hands the rows of sheet `index` to `sink`; the number of rows, blank ones included.
+    qint64 forEachRow(int index, const RowSink &sink, const Exchange::Progress &progress)
     {
         if (index < 0 || size_t(index) >= m_sheets.size())
             fail(m_fileName, u"has no sheet %1"_s.arg(index + 1));
+        // The rows name the shared texts and the styles: both are read before the sheet.
         readSharedStrings();
         readStyles();
-        const SheetEntry &entry = m_sheets[size_t(index)];
-        return Sheet{entry.name, readSheet(entry.path, progress)};
+        return readSheet(m_sheets[size_t(index)].path, sink, progress);
+    }
+
+    Sheet read(int index, const Exchange::Progress &progress)
+    {
+        Collector rows;
+        const qint64 count = forEachRow(index, rows.sink(), progress);
+        return Sheet{m_sheets[size_t(index)].name, rows.take(count)};
     }
 
 private:
@@ -486,30 +1051,30 @@ private:
         int skipped = 0;
         bool inText = false;
         qint64 held = 0;
-        parse(path, [&](QXmlStreamReader &xml) {
-            if (xml.isStartElement()) {
-                if (xml.name() == u"si") {
+        scan(path, [&](XmlScanner &xml, XmlScanner::Token token) {
+            if (token == XmlScanner::Token::Start) {
+                if (xml.name() == "si") {
                     inItem = true;
                     text.clear();
-                } else if (xml.name() == u"rPh") {
+                } else if (xml.name() == "rPh") {
                     ++skipped;
-                } else if (xml.name() == u"t") {
+                } else if (xml.name() == "t") {
                     inText = inItem && skipped == 0;
                 }
-            } else if (xml.isEndElement()) {
-                if (xml.name() == u"si") {
+            } else if (token == XmlScanner::Token::End) {
+                if (xml.name() == "si") {
                     held += text.size();
                     if (held > m_limits.sharedCharacters)
                         fail(m_fileName, u"holds more than %1 characters of text"_s.arg(
                                              m_limits.sharedCharacters));
                     m_strings.push_back(text);
                     inItem = false;
-                } else if (xml.name() == u"rPh") {
+                } else if (xml.name() == "rPh") {
                     --skipped;
-                } else if (xml.name() == u"t") {
+                } else if (xml.name() == "t") {
                     inText = false;
                 }
-            } else if (xml.isCharacters() && inText) {
+            } else if (inText) {
                 text += xml.text();
                 if (text.size() > m_limits.cellCharacters)
                     fail(m_fileName,
@@ -580,16 +1145,16 @@ private:
     }
 
     // "C12" as its column and row, both from 0; false when it is no cell reference.
-    static bool cellReference(QStringView reference, qint64 &column, qint64 &row)
+    static bool cellReference(QByteArrayView reference, qint64 &column, qint64 &row)
     {
         qsizetype i = 0;
         qint64 letters = 0;
-        while (i < reference.size() && reference[i] >= u'A' && reference[i] <= u'Z' && i < 3)
-            letters = letters * 26 + (reference[i++].unicode() - u'A' + 1);
+        while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z' && i < 3)
+            letters = letters * 26 + (reference[i++] - 'A' + 1);
         bool ok = false;
-        const qint64 number = reference.mid(i).toLongLong(&ok);
-        if (i == 0 || !ok || number < 1 || reference.mid(i).startsWith(u'+') ||
-            letters > kLastColumn)
+        const QByteArrayView digits = reference.sliced(i);
+        const qint64 number = digits.toLongLong(&ok);
+        if (i == 0 || !ok || number < 1 || digits.startsWith('+') || letters > kLastColumn)
             return false;
         column = letters - 1;
         row = number - 1;
@@ -620,20 +1185,21 @@ private:
         Number
     };
 
-    static Type typeOf(QStringView type)
+    static Type typeOf(QByteArrayView type)
     {
-        if (type == u"s")
+        if (type == "s")
             return Type::Shared;
-        if (type == u"inlineStr" || type == u"str" || type == u"e")
+        if (type == "inlineStr" || type == "str" || type == "e")
             return Type::Text;
-        if (type == u"b")
+        if (type == "b")
             return Type::Boolean;
-        if (type == u"d")
+        if (type == "d")
             return Type::Date;
         return Type::Number;
     }
 
-    Cell cellOf(Type type, int style, QString &&value) const
+    // The cell of a value in UTF-8: a shared text's number is read without making a text.
+    Cell cellOf(Type type, int style, const QByteArray &value) const
     {
         Cell cell;
         if (type == Type::Shared) {
@@ -642,17 +1208,20 @@ private:
             if (!ok || index < 0 || index >= qint64(m_strings.size()))
                 damaged(m_fileName, u"a cell names a text that is not there"_s);
             cell.text = m_strings[size_t(index)];
-        } else if (type == Type::Text) {
-            cell.text = std::move(value);
+            return cell;
+        }
+        QString text = QString::fromUtf8(value);
+        if (type == Type::Text) {
+            cell.text = std::move(text);
         } else if (type == Type::Boolean) {
-            cell.text = value.trimmed() == u"0" || value.trimmed() == u"false" ? u"0"_s : u"1"_s;
+            cell.text = text.trimmed() == u"0" || text.trimmed() == u"false" ? u"0"_s : u"1"_s;
             cell.number = true;
         } else if (type == Type::Date) {
-            const QDate date = QDate::fromString(value.left(10), Qt::ISODate);
-            cell.text = date.isValid() ? date.toString(Qt::ISODate) : std::move(value);
+            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+            cell.text = date.isValid() ? date.toString(Qt::ISODate) : std::move(text);
             cell.date = date.isValid();
         } else {
-            cell.text = std::move(value).trimmed();
+            cell.text = std::move(text).trimmed();
             cell.number = !cell.text.isEmpty();
             if (style >= 0 && style < int(m_dateStyles.size()) && m_dateStyles[size_t(style)]) {
                 const QDate date = dateOf(cell.text.toDouble());
@@ -666,27 +1235,63 @@ private:
         return cell;
     }
 
-    std::vector<std::vector<Cell>> readSheet(const QString &path,
-                                             const Exchange::Progress &progress)
+    // Runs `handle` on each token of the part at `path`, read by XmlScanner: for the parts
+    // that may be large, the sheet and its shared texts.
+    template <typename Handle>
+    void scan(const QString &path, Handle &&handle, const Exchange::Progress &progress = {})
     {
-        Grid grid(m_fileName, m_limits);
+        const ZipEntry *entry = m_zip.find(path);
+        if (!entry)
+            damaged(m_fileName, u"%1 is missing"_s.arg(path));
+        Part part(m_zip, *entry, m_packed.value(path.toLower()), m_unpacked, m_limits);
+        if (!part.open(QIODevice::ReadOnly))
+            damaged(m_fileName, u"%1 cannot be unpacked"_s.arg(path));
+        // Only for showing progress: the size the zip directory claims.
+        const qint64 claimed = std::max<qint64>(entry->size, 1);
+        qint64 told = 0;
+        XmlScanner xml(part);
+        try {
+            for (XmlScanner::Token token; (token = xml.next()) != XmlScanner::Token::Done;) {
+                handle(xml, token);
+                if (progress && part.unpacked() - told >= kBytesPerReport) {
+                    told = part.unpacked();
+                    tell(progress, std::min(told, claimed), claimed);
+                }
+            }
+        } catch (const XmlError &error) {
+            if (!part.refusal().isEmpty())
+                fail(m_fileName, part.refusal());
+            damaged(m_fileName, u"%1, line %2: %3"_s.arg(path, QString::number(xml.lineNumber()),
+                                                         error.reason));
+        }
+        const bool whole = part.whole();
+        if (!part.refusal().isEmpty())
+            fail(m_fileName, part.refusal());
+        if (!whole)
+            damaged(m_fileName, u"%1 cannot be unpacked"_s.arg(path));
+        tell(progress, claimed, claimed);
+    }
+
+    qint64 readSheet(const QString &path, const RowSink &sink, const Exchange::Progress &progress)
+    {
+        Grid grid(m_fileName, m_limits, sink);
         qint64 row = -1;
         qint64 column = -1;
         Type type = Type::Number;
         int style = 0;
-        QString value;
+        QByteArray value; // the cell's, in UTF-8
         bool inRow = false;
         bool inCell = false;
         bool hasValue = false;
         bool inText = false; // <v>, or <t> of an inline string outside phonetic guides
         int skipped = 0;
-        parse(
+        scan(
             path,
-            [&](QXmlStreamReader &xml) {
-                if (xml.isStartElement()) {
-                    const QStringView name = xml.name();
-                    if (name == u"row") {
-                        const auto number = xml.attributes().value("r"_L1);
+            [&](XmlScanner &xml, XmlScanner::Token token) {
+                if (token == XmlScanner::Token::Start) {
+                    const QByteArrayView name = xml.name();
+                    if (name == "row") {
+                        const QByteArrayView number = xml.attribute("r");
                         qint64 next = row + 1;
                         if (!number.isEmpty()) {
                             bool ok = false;
@@ -700,48 +1305,54 @@ private:
                         grid.toRow(row);
                         column = -1;
                         inRow = true;
-                    } else if (name == u"c" && inRow) {
-                        const QXmlStreamAttributes attributes = xml.attributes();
-                        const auto reference = attributes.value("r"_L1);
+                    } else if (name == "c" && inRow) {
+                        const QByteArrayView reference = xml.attribute("r");
                         qint64 cellRow = row;
                         ++column;
                         if (!reference.isEmpty() && !cellReference(reference, column, cellRow))
                             damaged(m_fileName, u"a cell has no place"_s);
                         if (cellRow != row)
                             damaged(m_fileName, u"a cell is outside its row"_s);
-                        type = typeOf(attributes.value("t"_L1));
-                        style = attributes.value("s"_L1).toInt();
-                        value.clear();
+                        type = typeOf(xml.attribute("t"));
+                        style = xml.attribute("s").toInt();
+                        value.truncate(0);
                         inCell = true;
                         hasValue = false;
                         skipped = 0;
-                    } else if (inCell && name == u"rPh") {
+                    } else if (inCell && name == "rPh") {
                         ++skipped;
-                    } else if (inCell && (name == u"v" || (name == u"t" && skipped == 0))) {
+                    } else if (inCell && (name == "v" || (name == "t" && skipped == 0))) {
                         inText = true;
                         hasValue = true;
                     }
-                } else if (xml.isEndElement()) {
-                    const QStringView name = xml.name();
-                    if (name == u"c" && inCell) {
+                } else if (token == XmlScanner::Token::End) {
+                    const QByteArrayView name = xml.name();
+                    if (name == "c" && inCell) {
                         inCell = false;
                         // A cell that has only a format has no value to read.
-                        if (hasValue)
-                            grid.set(column, cellOf(type, style, std::move(value)));
-                    } else if (name == u"row") {
+                        if (hasValue) {
+                            Cell cell = cellOf(type, style, value);
+                            grid.checkCell(cell.text.size());
+                            grid.set(column, std::move(cell));
+                        }
+                    } else if (name == "row") {
                         inRow = false;
-                    } else if (name == u"rPh") {
+                        grid.endRow();
+                    } else if (name == "rPh") {
                         --skipped;
-                    } else if (name == u"v" || name == u"t") {
+                    } else if (name == "v" || name == "t") {
                         inText = false;
                     }
-                } else if (xml.isCharacters() && inText) {
-                    value += xml.text();
-                    grid.checkCell(value.size());
+                } else if (inText) {
+                    xml.appendText(value);
+                    // Past this, the text has more characters than a cell may have.
+                    if (value.size() / 3 > m_limits.cellCharacters)
+                        grid.checkCell(value.size() / 3);
                 }
             },
             progress);
-        return grid.take();
+        grid.endRow();
+        return grid.rowCount();
     }
 
     ZipArchive m_zip;
@@ -824,6 +1435,36 @@ QStringList sheetNames(const QString &path, const Limits &limits)
     });
 }
 
+namespace {
+
+// The text of the CSV file at `path`; its bytes are let go once they are decoded.
+QString csvFileText(QFile &file, const QString &path, int sheet, const Limits &limits)
+{
+    checkCsvSize(file.size(), path, limits);
+    if (sheet != 0)
+        fail(path, u"has no sheet %1"_s.arg(sheet + 1));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
+    // As many bytes as the file has (QIODevice::read() would take the whole limit's memory
+    // at once), and on when it has grown since its size was asked, one past the limit at most.
+    QByteArray bytes = file.read(std::min(file.size(), limits.csvBytes) + 1);
+    while (file.error() == QFileDevice::NoError && !file.atEnd() &&
+           bytes.size() <= limits.csvBytes) {
+        const QByteArray more =
+            file.read(std::min<qint64>(limits.csvBytes + 1 - bytes.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (file.error() != QFileDevice::NoError)
+        fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
+    // The file may have grown since its size was asked.
+    checkCsvSize(bytes.size(), path, limits);
+    return csvText(std::exchange(bytes, {}), path);
+}
+
+} // namespace
+
 Sheet read(const QString &path, int sheet, const Exchange::Progress &progress, const Limits &limits)
 {
     return withFile(path, [&](QFile &file, Kind kind) {
@@ -833,16 +1474,29 @@ Sheet read(const QString &path, int sheet, const Exchange::Progress &progress, c
             Workbook workbook(file, path, limits);
             return workbook.read(sheet, progress);
         }
-        if (file.size() > limits.csvBytes)
-            fail(path, u"is larger than %1 MB"_s.arg(megabytes(limits.csvBytes)));
-        if (!file.open(QIODevice::ReadOnly))
-            fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
-        const QByteArray bytes = file.read(limits.csvBytes + 1);
-        if (file.error() != QFileDevice::NoError)
-            fail(path, u"cannot be read: %1"_s.arg(file.errorString()));
-        if (sheet != 0)
-            fail(path, u"has no sheet %1"_s.arg(sheet + 1));
-        return readCsv(bytes, path, progress, limits);
+        Collector rows;
+        const qint64 count =
+            csvRows(csvFileText(file, path, sheet, limits), path, rows.sink(), progress, limits);
+        return Sheet{QFileInfo(path).completeBaseName(), rows.take(count)};
+    });
+}
+
+void forEachRow(const QString &path, int sheet, const RowSink &sink,
+                const Exchange::Progress &progress, const Limits &limits)
+{
+    withFile(path, [&](QFile &file, Kind kind) {
+        if (kind == Kind::Encrypted)
+            refuseCompound(path);
+        try {
+            if (kind == Kind::Zip) {
+                Workbook workbook(file, path, limits);
+                workbook.forEachRow(sheet, sink, progress);
+            } else {
+                csvRows(csvFileText(file, path, sheet, limits), path, sink, progress, limits);
+            }
+        } catch (const Stopped &) {
+            // The sink has the rows it wants; the rest of the file stays unread.
+        }
     });
 }
 

@@ -5,8 +5,10 @@
 // The files come from anywhere, so nothing in them is trusted: every size is counted as it is
 // read (never taken from a header), and a file past one of the Limits is refused with
 // EReadError before it can take the machine's memory or time. A workbook's parts are read
-// through the zip reader of ziparchive.h and QXmlStreamReader; a sheet's XML is parsed as it
-// unpacks, never held whole.
+// through the zip reader of ziparchive.h; the sheet and its shared texts by the reader's own
+// XML scanner (the small parts by QXmlStreamReader). A sheet's XML is parsed as it unpacks,
+// never held whole, and forEachRow() keeps no row once it is handed on, so that a sheet of
+// millions of rows takes little memory.
 // Numbers keep the text the file has ("12,50" in a CSV, "12.5" in a workbook); a workbook's
 // dates come as "yyyy-MM-dd".
 

@@ -1,8 +1,10 @@
 // libFuzzer entry for the CSV reader. Any bytes either read or are refused with EReadError;
 // a sheet that reads keeps within the limits, and written back as CSV (every field quoted,
-// a formula-like text marked as the export marks it) it reads back to the same cells.
+// a formula-like text marked as the export marks it) it reads back to the same cells. Read
+// row by row from a file, it gives the same rows, all of them or the first few.
 
 #include "exchange/spreadsheetreader.h"
+#include "streamedrows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     limits.columns = 50;
     limits.rows = 500;
     limits.cellCharacters = 2000;
+    // A file that begins as a zip or compound file is no CSV file to forEachRow.
+    const bool csvFile = !bytes.startsWith("PK\x03\x04") && !bytes.startsWith("PK\x05\x06") &&
+                         !bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    std::optional<StreamedRows::Numbered> whole;
     try {
         const Spreadsheet::Sheet sheet = Spreadsheet::readCsv(bytes, u"fuzz.csv"_s, {}, limits);
+        whole = StreamedRows::numbered(sheet);
         check(sheet.rows.size() <= size_t(limits.rows));
         for (const auto &row : sheet.rows) {
             check(row.size() <= size_t(limits.columns));
@@ -70,5 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const Spreadsheet::EReadError &) {
     }
+    if (csvFile)
+        StreamedRows::compare(bytes, 0, whole, size % 4 + 1, limits);
     return 0;
 }

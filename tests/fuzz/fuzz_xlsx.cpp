@@ -2,11 +2,13 @@
 // with an odd first byte, the rest is a sheet's XML, put into a workbook with shared strings
 // and date styles so that the mutations reach the sheet's parser instead of the zip layer.
 // Either the workbook reads or it is refused with EReadError; a sheet that reads keeps within
-// the limits and its dates are real dates.
+// the limits and its dates are real dates. Read row by row from a file, each sheet gives the
+// same rows, all of them or the first few, or the same refusal.
 
 #include "../zipfixture.h"
 
 #include "exchange/spreadsheetreader.h"
+#include "streamedrows.h"
 
 #include <QDate>
 
@@ -54,8 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QStringList names = Spreadsheet::xlsxSheetNames(bytes, u"fuzz.xlsx"_s, limits);
         check(!names.isEmpty());
         for (int index = 0; index < names.size() && index < 3; ++index) {
-            const Spreadsheet::Sheet sheet =
-                Spreadsheet::readXlsx(bytes, u"fuzz.xlsx"_s, index, {}, limits);
+            std::optional<Spreadsheet::Sheet> read;
+            try {
+                read = Spreadsheet::readXlsx(bytes, u"fuzz.xlsx"_s, index, {}, limits);
+            } catch (const Spreadsheet::EReadError &) {
+            }
+            // forEachRow takes a file for a workbook by how it begins.
+            if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
+                StreamedRows::compare(bytes, index,
+                                      read ? std::optional(StreamedRows::numbered(*read))
+                                           : std::nullopt,
+                                      size % 4 + 1, limits);
+            if (!read)
+                continue;
+            const Spreadsheet::Sheet &sheet = *read;
             check(sheet.name == names[index]);
             check(sheet.rows.size() <= size_t(limits.rows));
             for (const auto &row : sheet.rows) {

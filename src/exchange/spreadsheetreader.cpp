@@ -1500,13 +1500,4 @@ void forEachRow(const QString &path, int sheet, const RowSink &sink,
     });
 }
 
-void forEachRow(const QString &path, int sheet, const RowSink &sink,
-                const Exchange::Progress &progress, const Limits &limits)
-{
-    Sheet read = Spreadsheet::read(path, sheet, progress, limits);
-    for (size_t row = 0; row < read.rows.size(); ++row)
-        if (!read.rows[row].empty() && !sink(qint64(row), read.rows[row]))
-            return;
-}
-
 } // namespace Spreadsheet

@@ -329,12 +329,12 @@ private:
         for (const int field : m_zeroed)
             if (stamp[size_t(field)].isNull())
                 stamp[size_t(field)] = 0;
-        const auto number = [&](const QString &name) {
-            return stamp[size_t(m_dm.FrimAllTable->FieldByName(name)->Index())].toDouble();
-        };
-        double total = number(u"VaerdiUbrugt"_s) * number(u"Ubrugt"_s);
-        total = total + number(u"VaerdiStemplet"_s) * number(u"Stemplet"_s);
-        total = total + number(u"VaerdiUstemplet"_s) * number(u"Ustemplet"_s);
+        const auto number = [&](size_t field) { return stamp[size_t(m_zeroed[field])].toDouble(); };
+        // m_zeroed holds Ubrugt, VaerdiUbrugt, Stemplet, Ustemplet, VaerdiStemplet,
+        // VaerdiUstemplet in this order.
+        double total = number(1) * number(0);
+        total = total + number(4) * number(2);
+        total = total + number(5) * number(3);
         const TField &ialt = *m_dm.FrimAllTable->Fields()[size_t(m_ialt)];
         stamp[size_t(m_ialt)] = ialt.convert(NumberText::formatGeneral(total));
     }

@@ -21,6 +21,11 @@ namespace Statistics {
 
 namespace {
 
+// A "+" before a grouped field keeps SQLite from walking one of the stamp file's indexes for
+// the order of its groups, which fetches every stamp on its own: one pass over the file and a
+// sort of the few fields grouped is several times quicker. The cursor's own WHERE may still
+// use the indexes.
+//
 // Money is added up in currency units, each stamp's value rounded as Collection::sumOfTotals
 // rounds it, so that a sum here agrees to the øre with the overview's "Værdi i alt".
 const QString kValueUnits = u"SUM(albumino_scaled(Ialt, 10000))"_s;
@@ -111,18 +116,24 @@ struct ListKey
     }
 };
 
-ListKey listKeyOf(const Stamp &stamp)
-{
-    return {Collation::sortKey(stamp.country), Collation::sortKey(stamp.catalogue),
-            Collation::naturalSortKey(stamp.number), stamp.num};
-}
-
 template <typename T, typename StampOf> void sortAsList(std::vector<T> &items, StampOf stampOf)
 {
+    // Countries and catalogues are few beside the stamps: each text's key is made once.
+    QHash<QString, QByteArray> textKeys;
+    const auto textKey = [&](const QString &text) {
+        auto found = textKeys.constFind(text);
+        if (found == textKeys.cend())
+            found = textKeys.insert(text, Collation::sortKey(text));
+        return *found;
+    };
     std::vector<std::pair<ListKey, size_t>> keys;
     keys.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        keys.emplace_back(listKeyOf(stampOf(items[i])), i);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Stamp &stamp = stampOf(items[i]);
+        keys.emplace_back(ListKey{textKey(stamp.country), textKey(stamp.catalogue),
+                                  Collation::naturalSortKey(stamp.number), stamp.num},
+                          i);
+    }
     std::sort(keys.begin(), keys.end());
     std::vector<T> sorted;
     sorted.reserve(items.size());
@@ -283,7 +294,7 @@ Statistics::Figures Collection::overviewStatistics()
         "SUM(Ustemplet > 0), SUM(IFNULL(Ustemplet, 0)), "
         "SUM(albumino_scaled(VaerdiUstemplet, 10000 * IFNULL(Ustemplet, 0)))"_s.arg(kCopies,
                                                                                     kValueUnits),
-        u"GROUP BY Land, Katalog"_s, [&](const std::vector<QVariant> &row) {
+        u"GROUP BY +Land, Katalog"_s, [&](const std::vector<QVariant> &row) {
             const GroupSums sums{row[2].toLongLong(), row[3].toLongLong(), row[4].toLongLong()};
             addTo(countries, row[0].toString(), sums);
             addTo(catalogues, row[1].toString(), sums);
@@ -310,7 +321,7 @@ Statistics::Figures Collection::overviewStatistics()
         u"Art, Kvalitet, "
         "CASE WHEN CAST(Aarstal AS INTEGER) > 0 THEN CAST(Aarstal AS INTEGER) / 10 * 10 END, "
         "COUNT(*), SUM(%1), %2"_s.arg(kCopies, kValueUnits),
-        u"GROUP BY 1, 2, 3"_s, [&](const std::vector<QVariant> &row) {
+        u"GROUP BY +Art, Kvalitet, 3"_s, [&](const std::vector<QVariant> &row) {
             const GroupSums sums{row[3].toLongLong(), row[4].toLongLong(), row[5].toLongLong()};
             addTo(kinds, row[0].toString(), sums);
             addTo(qualities, row[1].toString(), sums);
@@ -374,7 +385,7 @@ Statistics::WantList Collection::overviewWantList()
 
     // Every listed stamp, wanted or not, has its catalogue number; each different one once.
     std::map<std::pair<QString, QString>, QStringList> numbers;
-    stamps.Aggregate(u"Land, Katalog, Katalognr"_s, u"GROUP BY Land, Katalog, Katalognr"_s,
+    stamps.Aggregate(u"Land, Katalog, Katalognr"_s, u"GROUP BY +Land, +Katalog, Katalognr"_s,
                      [&](const std::vector<QVariant> &row) {
                          numbers[{row[0].toString(), row[1].toString()}].append(row[2].toString());
                      });

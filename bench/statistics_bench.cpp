@@ -26,14 +26,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What SQLite itself takes for one group per country over every stamp: the floor under any
-// figure that reads all of them.
-double rawGroupByCountry(const QString &stampFile, int repeat)
+// The median time raw SQLite takes for `sql` over the stamp file, each value read as text.
+double rawQuery(const QString &stampFile, const char *sql, int repeat)
 {
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    const char *sql = "SELECT Land, COUNT(*), SUM(IFNULL(Ubrugt, 0) + IFNULL(Stemplet, 0) + "
-                      "IFNULL(Ustemplet, 0)), SUM(Ialt) FROM Tmb_Mark GROUP BY Land";
     if (sqlite3_open_v2(QFile::encodeName(stampFile).constData(), &db, SQLITE_OPEN_READONLY,
                         nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
@@ -44,7 +41,8 @@ double rawGroupByCountry(const QString &stampFile, int repeat)
     for (int i = 0; i < repeat; ++i)
         runs.push_back(millisecondsOf([&] {
             while (sqlite3_step(stmt) == SQLITE_ROW)
-                sqlite3_column_text(stmt, 0);
+                for (int column = 0; column < sqlite3_column_count(stmt); ++column)
+                    sqlite3_column_text(stmt, column);
             sqlite3_reset(stmt);
         }));
     sqlite3_finalize(stmt);
@@ -68,7 +66,19 @@ int run(const QString &program, int stamps, int repeat)
     Collection collection(dm, folders);
     const bool large = stamps > 200000;
 
-    const double raw = rawGroupByCountry(QDir(folders.data).filePath(u"Tmb_Mark.DB"_s), repeat);
+    const QString stampFile = QDir(folders.data).filePath(u"Tmb_Mark.DB"_s);
+    const double raw = rawQuery(stampFile,
+                                "SELECT Land, COUNT(*), SUM(IFNULL(Ubrugt, 0) + "
+                                "IFNULL(Stemplet, 0) + IFNULL(Ustemplet, 0)), SUM(Ialt) "
+                                "FROM Tmb_Mark GROUP BY Land",
+                                repeat);
+    // Every field the figures group or add up, read once in one pass without a sort: what
+    // any way of counting them all must read.
+    const double onePass = rawQuery(stampFile,
+                                    "SELECT Land, Katalog, Art, Kvalitet, Aarstal, Anskaffet, "
+                                    "Ubrugt, Stemplet, Ustemplet, Ialt, VaerdiUbrugt, "
+                                    "VaerdiStemplet, VaerdiUstemplet FROM Tmb_Mark",
+                                    repeat);
     std::vector<double> figures;
     std::vector<double> wanted;
     std::vector<double> swaps;
@@ -90,6 +100,7 @@ int run(const QString &program, int stamps, int repeat)
                 static_cast<long long>(listed), wantedStamps, gaps, swapStamps, repeat);
     std::printf("%-44s %9s %8s\n", "", "median ms", "÷ raw");
     std::printf("%-44s %9.1f\n", "raw SQLite: GROUP BY Land over every stamp", raw);
+    std::printf("%-44s %9.1f\n", "raw SQLite: one pass over the fields counted", onePass);
     report("every figure of the statistics", median(figures), raw, large ? 500 : 60);
     report("the want list with its gaps", median(wanted), raw, large ? 500 : 60);
     report("the swap list", median(swaps), raw, large ? 200 : 60);

@@ -646,6 +646,38 @@ private Q_SLOTS:
         QCOMPARE(total, qint64(stamps.RecordCount()));
     }
 
+    // Money summed in SQL must agree with the program's own rounding of each value
+    // (std::nearbyint: halves to even), which SQLite's round() does not share.
+    void scaledNumbersRoundAsTheProgramDoes_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("a half down to even") << u"albumino_scaled(2.5, 1)"_s << QVariant(2LL);
+        QTest::newRow("a half up to even") << u"albumino_scaled(3.5, 1)"_s << QVariant(4LL);
+        QTest::newRow("a negative half") << u"albumino_scaled(-2.5, 1)"_s << QVariant(-2LL);
+        QTest::newRow("currency units")
+            << u"albumino_scaled(12.3456, 10000)"_s << QVariant(123456LL);
+        QTest::newRow("a whole number") << u"albumino_scaled(7, 10000)"_s << QVariant(70000LL);
+        QTest::newRow("a text that spells a number")
+            << u"albumino_scaled('12.25', 100)"_s << QVariant(1225LL);
+        QTest::newRow("a text that does not")
+            << u"albumino_scaled('12 kr', 100)"_s << QVariant(0LL);
+        QTest::newRow("empty") << u"albumino_scaled(NULL, 100)"_s << QVariant();
+        QTest::newRow("beyond a whole number") << u"albumino_scaled(1e300, 10000)"_s << QVariant();
+    }
+
+    void scaledNumbersRoundAsTheProgramDoes()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        auto stamps = openTable(stampDef());
+        addStamp(*stamps, u"Danmark"_s);
+        QVariant found = u"no row"_s;
+        stamps->Aggregate(expression, QString(),
+                          [&](const std::vector<QVariant> &row) { found = row.at(0); });
+        QCOMPARE(found, expected);
+    }
+
     void masterLinkFollowsEveryMove()
     {
         auto countries = openTable(countryDef());

@@ -536,6 +536,148 @@ private Q_SLOTS:
         QCOMPARE(stamps->FieldByName(u"Katalog"_s)->AsString(), u"AFA"_s);
     }
 
+    void aggregateReadsWhatTheCursorShows_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("master");
+        // "Land count years" per country the cursor shows, then the stamps before 1960.
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<qint64>("early");
+        QTest::newRow("every stamp") << QString() << QString() << QString()
+                                     << QStringList{u"Danmark 3 5850"_s, u"Færøerne 1 1975"_s,
+                                                    u"Norge 1 1960"_s, u"Sverige 1 1900"_s}
+                                     << qint64(3);
+        QTest::newRow("filtered") << u"Katalog = 'AFA'"_s << QString() << QString()
+                                  << QStringList{u"Danmark 2 3900"_s, u"Færøerne 1 1975"_s,
+                                                 u"Norge 1 1960"_s}
+                                  << qint64(1);
+        QTest::newRow("with a condition")
+            << QString() << u"Aarstal >= ?"_s << QString()
+            << QStringList{u"Danmark 2 3950"_s, u"Færøerne 1 1975"_s, u"Norge 1 1960"_s}
+            << qint64(1);
+        QTest::newRow("linked to its country") << QString() << QString() << u"Danmark"_s
+                                               << QStringList{u"Danmark 3 5850"_s} << qint64(2);
+        QTest::newRow("all three") << u"Katalog = 'AFA'"_s << u"Aarstal >= ?"_s << u"Danmark"_s
+                                   << QStringList{u"Danmark 1 2000"_s} << qint64(0);
+        QTest::newRow("a country without stamps")
+            << QString() << QString() << u"Island"_s << QStringList() << qint64(0);
+    }
+
+    void aggregateReadsWhatTheCursorShows()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, condition);
+        QFETCH(QString, master);
+        QFETCH(QStringList, groups);
+        QFETCH(qint64, early);
+        auto countries = openTable(countryDef());
+        for (const QString &name : {u"Danmark"_s, u"Færøerne"_s, u"Island"_s, u"Norge"_s})
+            addCountry(*countries, name);
+        {
+            auto writer = openTable(stampDef());
+            addStamp(*writer, u"Danmark"_s, u"AFA"_s, 1900);
+            addStamp(*writer, u"Danmark"_s, u"Facit"_s, 1950);
+            addStamp(*writer, u"Danmark"_s, u"AFA"_s, 2000);
+            addStamp(*writer, u"Norge"_s, u"AFA"_s, 1960);
+            addStamp(*writer, u"Sverige"_s, u"Facit"_s, 1900);
+            addStamp(*writer, u"Færøerne"_s, u"AFA"_s, 1975);
+        }
+        TDataSource countrySource;
+        countrySource.setDataSet(countries.get());
+        TTable stamps;
+        stamps.setDatabaseName(m_dir->path());
+        stamps.setTableName(stampDef().fileName);
+        if (!master.isEmpty()) {
+            stamps.setMasterSource(&countrySource);
+            stamps.setMasterFields(u"Land"_s);
+            stamps.setIndexFieldNames(u"Land"_s);
+            QVERIFY(countries->Locate(u"Land"_s, master));
+        }
+        stamps.setFilter(filter);
+        stamps.setFiltered(!filter.isEmpty());
+        if (!condition.isEmpty())
+            stamps.setCondition(condition, {1950});
+        stamps.Open();
+        const int shown = stamps.RecordCount();
+
+        // An edit pending on a stamp the cursor shows counts as it is committed.
+        stamps.Last();
+        const int place = stamps.RecNo();
+        if (shown > 0) {
+            stamps.Edit();
+            stamps.FieldByName(u"Land"_s)->setAsString(u"Grønland"_s);
+            stamps.FieldByName(u"Aarstal"_s)->setAsInteger(1800);
+        }
+        QStringList found;
+        qint64 counted = 0;
+        stamps.Aggregate(u"Land, COUNT(*), SUM(Aarstal)"_s, u"GROUP BY Land ORDER BY Land"_s,
+                         [&](const std::vector<QVariant> &row) {
+                             QCOMPARE(row.size(), size_t(3));
+                             found.append(u"%1 %2 %3"_s.arg(row[0].toString())
+                                              .arg(row[1].toLongLong())
+                                              .arg(row[2].toLongLong()));
+                             counted += row[1].toLongLong();
+                         });
+        QCOMPARE(found, groups);
+        QCOMPARE(counted, qint64(shown));
+        qint64 earlyFound = -1;
+        stamps.Aggregate(
+            u"COUNT(*)"_s, u"Aarstal < 1960"_s, QString(),
+            [&](const std::vector<QVariant> &row) { earlyFound = row.at(0).toLongLong(); });
+        QCOMPARE(earlyFound, early);
+        // The cursor stays where it was, with its edit.
+        QCOMPARE(stamps.RecNo(), place);
+        QCOMPARE(stamps.RecordCount(), shown);
+        if (shown > 0) {
+            QCOMPARE(stamps.State(), TDataSetState::Edit);
+            QCOMPARE(stamps.FieldByName(u"Land"_s)->AsString(), u"Grønland"_s);
+            stamps.Cancel();
+        }
+
+        // What another cursor commits is read at once.
+        {
+            auto writer = openTable(stampDef());
+            addStamp(*writer, master.isEmpty() ? u"Norge"_s : master, u"AFA"_s, 2010);
+        }
+        qint64 total = 0;
+        stamps.Aggregate(u"COUNT(*)"_s, QString(),
+                         [&](const std::vector<QVariant> &row) { total = row.at(0).toLongLong(); });
+        QCOMPARE(total, qint64(stamps.RecordCount()));
+    }
+
+    // Money summed in SQL must agree with the program's own rounding of each value
+    // (std::nearbyint: halves to even), which SQLite's round() does not share.
+    void scaledNumbersRoundAsTheProgramDoes_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("a half down to even") << u"albumino_scaled(2.5, 1)"_s << QVariant(2LL);
+        QTest::newRow("a half up to even") << u"albumino_scaled(3.5, 1)"_s << QVariant(4LL);
+        QTest::newRow("a negative half") << u"albumino_scaled(-2.5, 1)"_s << QVariant(-2LL);
+        QTest::newRow("currency units")
+            << u"albumino_scaled(12.3456, 10000)"_s << QVariant(123456LL);
+        QTest::newRow("a whole number") << u"albumino_scaled(7, 10000)"_s << QVariant(70000LL);
+        QTest::newRow("a text that spells a number")
+            << u"albumino_scaled('12.25', 100)"_s << QVariant(1225LL);
+        QTest::newRow("a text that does not")
+            << u"albumino_scaled('12 kr', 100)"_s << QVariant(0LL);
+        QTest::newRow("empty") << u"albumino_scaled(NULL, 100)"_s << QVariant();
+        QTest::newRow("beyond a whole number") << u"albumino_scaled(1e300, 10000)"_s << QVariant();
+    }
+
+    void scaledNumbersRoundAsTheProgramDoes()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        auto stamps = openTable(stampDef());
+        addStamp(*stamps, u"Danmark"_s);
+        QVariant found = u"no row"_s;
+        stamps->Aggregate(expression, QString(),
+                          [&](const std::vector<QVariant> &row) { found = row.at(0); });
+        QCOMPARE(found, expected);
+    }
+
     void masterLinkFollowsEveryMove()
     {
         auto countries = openTable(countryDef());

@@ -19,6 +19,7 @@
 #include "collection/keptdata.h"
 #include "collection/searchindex.h"
 #include "collection/sheetimport.h"
+#include "collection/statistics.h"
 #include "exchange/backup.h"
 #include "exchange/exportrecords.h"
 #include "exchange/paradoximport.h"
@@ -143,6 +144,18 @@ public:
     // Whether the overview may list stamps of more than one country: not when it shows one
     // country's, nor when the collection holds just one.
     bool overviewMayListSeveralCountries();
+
+    // --- the collection at a glance -------------------------------------------------------
+
+    // Figures over the stamps the overview lists, whatever its selection, search and
+    // conditions, read in a few queries over the stamp file: what is saved counts, the
+    // overview's cursor stays where it is and nothing is written.
+    Statistics::Figures overviewStatistics();
+    // The listed stamps with no copy, and the gaps in the catalogue numbers of every listed
+    // country and catalogue.
+    Statistics::WantList overviewWantList();
+    // The listed stamps with copies to spare, in the want list's order.
+    std::vector<Statistics::Swap> overviewSwapList();
 
     // --- pictures --------------------------------------------------------------------------
 

@@ -35,7 +35,8 @@ struct Growth
     int year = 0; // 0: acquired when, nobody can read
     qint64 stamps = 0;
     double value = 0;
-    qint64 stampsSoFar = 0; // running totals, the unknown year left out
+    // Running totals, the unknown year left out: year 0 has those of the last known year.
+    qint64 stampsSoFar = 0;
     double valueSoFar = 0;
 };
 
@@ -83,7 +84,7 @@ struct Wanted
 };
 
 // The catalogue numbers missing within a country's catalogue, between its lowest and
-// highest number, as a collector writes them: "41, 57-59, 103a".
+// highest number, as a collector writes them: "41, 57-59".
 struct Gaps
 {
     QString country;
@@ -103,6 +104,9 @@ struct WantList
 // The numbers missing between the lowest and highest of `numbers` (catalogue numbers of one
 // country and catalogue): whole numbers not there, written in ranges; a number with letters
 // ("12a") only counts as its number's presence. Numbers that are no numbers are left out.
+// The number of a catalogue number is its first run of digits ("007" is 7, "AFA 12" is 12,
+// "12a" and "12-13" are 12); the rest is ignored. When the numbers span more than 100,000
+// (a typing error such as 9999999), the missing ones are only counted, not listed.
 QString gapsOf(const QStringList &numbers, int *count = nullptr);
 
 // A stamp with more than one copy of a condition: the copies beyond the first of each, and

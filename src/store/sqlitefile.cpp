@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 using namespace Qt::Literals::StringLiterals;
@@ -75,6 +76,35 @@ void numberFunction(sqlite3_context *context, int, sqlite3_value **values)
     }
 }
 
+void scaledFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    double number = 0;
+    switch (sqlite3_value_type(values[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_null(context);
+        return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        number = sqlite3_value_double(values[0]);
+        break;
+    default: {
+        // As a cursor's number field reads text that another program put there.
+        bool ok = false;
+        number = QByteArray(static_cast<const char *>(sqlite3_value_blob(values[0])),
+                            sqlite3_value_bytes(values[0]))
+                     .toDouble(&ok);
+        if (!ok)
+            number = 0;
+    }
+    }
+    const double scaled = std::nearbyint(number * sqlite3_value_double(values[1]));
+    // Beyond what a whole number holds there is nothing sound to add up.
+    if (!(std::fabs(scaled) < 9.0e18))
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_int64(context, sqlite3_int64(scaled));
+}
+
 void inSetFunction(sqlite3_context *context, int, sqlite3_value **values)
 {
     const auto *name = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
@@ -89,6 +119,8 @@ void addFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "albumino_fold", 1, pure, nullptr, foldFunction, nullptr,
                                nullptr, nullptr);
     sqlite3_create_function_v2(db, "albumino_number", 1, pure, nullptr, numberFunction, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "albumino_scaled", 2, pure, nullptr, scaledFunction, nullptr,
                                nullptr, nullptr);
     // Not deterministic: the set changes while the program runs.
     sqlite3_create_function_v2(db, "albumino_in_set", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,

@@ -66,6 +66,9 @@ public:
     //   albumino_number(value)     a number as it is, a text that reads as a plain number as
     //                              that number ("1950", " 2.5 "), anything else NULL
     //   albumino_in_set(name, key) 1 when `key` is in the set given the name `name`, else 0
+    //   albumino_scaled(value, by) a number field's value (text as a cursor's field reads it)
+    //                              times `by`, rounded to a whole number as std::nearbyint
+    //                              rounds: money in currency units; NULL when empty
     // A set replaces the one of the same name; none (nullptr) makes it empty.
     static void setKeySet(const QString &name, std::shared_ptr<const QSet<qint64>> keys);
 

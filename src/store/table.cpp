@@ -1761,6 +1761,52 @@ QStringList TTable::distinctTexts(const QString &fieldName)
     return texts;
 }
 
+void TTable::Aggregate(const QString &selectList, const QString &afterWhere,
+                       const std::function<void(const std::vector<QVariant> &row)> &row) const
+{
+    Aggregate(selectList, QString(), afterWhere, row);
+}
+
+void TTable::Aggregate(const QString &selectList, const QString &condition,
+                       const QString &afterWhere,
+                       const std::function<void(const std::vector<QVariant> &row)> &row) const
+{
+    checkActive();
+    std::vector<QVariant> parameters;
+    QString where = whereClause(parameters);
+    if (!condition.isEmpty())
+        where += (where.isEmpty() ? u" WHERE ("_s : u" AND ("_s) + condition + u')';
+    // One arg() call fills every place at once: a % in the program's SQL stays as it is.
+    Statement rows(*m_file, u"SELECT %1 FROM %2%3 %4"_s.arg(selectList, quoteIdentifier(m_sqlTable),
+                                                            where, afterWhere));
+    rows.bindAll(parameters);
+    sqlite3_stmt *stmt = rows.handle();
+    std::vector<QVariant> values(size_t(sqlite3_column_count(stmt)));
+    while (rows.step()) {
+        for (int column = 0; column < int(values.size()); ++column) {
+            QVariant &value = values[size_t(column)];
+            switch (sqlite3_column_type(stmt, column)) {
+            case SQLITE_INTEGER:
+                value = qint64(sqlite3_column_int64(stmt, column));
+                break;
+            case SQLITE_FLOAT:
+                value = sqlite3_column_double(stmt, column);
+                break;
+            case SQLITE_TEXT:
+                value = rows.text(column);
+                break;
+            case SQLITE_BLOB:
+                value = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column));
+                break;
+            default:
+                value = QVariant();
+            }
+        }
+        row(values);
+    }
+}
+
 // ---------------------------------------------------------------- telling the data sources
 
 void TTable::addSource(TDataSource *source)

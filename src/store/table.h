@@ -156,6 +156,20 @@ public:
     int DeleteWhere(const QString &fieldName, const QVariant &value);
     // The different texts of `fieldName` in the whole file, whatever this cursor shows.
     QStringList distinctTexts(const QString &fieldName);
+    // Runs "SELECT <selectList> FROM <table> <this cursor's WHERE> <afterWhere>" over exactly
+    // the records the cursor shows (its master link, filter and condition, with their bound
+    // parameters) and hands `row` each row of the result: an aggregate over the selection
+    // without a walk of it. selectList and afterWhere ("GROUP BY ...", "ORDER BY ... LIMIT
+    // 25") are the program's own SQL over the file's columns, never text a user typed; the
+    // columns are named as the fields are. Reads what is committed, a pending edit left out,
+    // and never moves the cursor. A value is a qint64, a double, a QString, a QByteArray or
+    // null, as SQLite gives it.
+    void Aggregate(const QString &selectList, const QString &afterWhere,
+                   const std::function<void(const std::vector<QVariant> &row)> &row) const;
+    // The same over the records the cursor shows that also meet `condition`, SQL of the
+    // program's own over the columns without parameters (empty: all of them).
+    void Aggregate(const QString &selectList, const QString &condition, const QString &afterWhere,
+                   const std::function<void(const std::vector<QVariant> &row)> &row) const;
 
     const QString &Filter() const { return m_filterText; }
     // A condition of the program's own on the records the cursor shows, beside its filter:

@@ -369,6 +369,25 @@ private Q_SLOTS:
                  qPrintable(u"%1 against %2"_s.arg(inchPoints).arg(inchInBox)));
     }
 
+    // A drawing that fails fails the page, and leaves the painter as it was, for the preview
+    // to paint the page grey with it.
+    void aDrawingThatFailsLeavesThePainterAsItWas()
+    {
+        Report::Layout layout = Report::tableLayout(u"Mærker"_s, stampColumns(), true);
+        Report::Printable drawing;
+        drawing.kind = Report::Printable::Kind::Drawing;
+        drawing.width = drawing.height = 50;
+        drawing.draw = [](QPainter &, const QRectF &) { throw std::runtime_error("no figures"); };
+        layout.bands.front().printables.push_back(drawing);
+        const Report::Document document =
+            Report::layOut(layout, TRecordList::ofRows(kColumns, stampRows(3)));
+        QImage page(420, 594, QImage::Format_RGB32);
+        QPainter painter(&page);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, document.paint(0, painter));
+        QVERIFY(!painter.hasClipping());
+        QVERIFY(painter.transform().isIdentity());
+    }
+
     // The preview shows the chart above the list at every zoom, on the page's scale.
     void thePreviewShowsTheChart()
     {
@@ -422,6 +441,9 @@ private Q_SLOTS:
             Report::layOut(layout, TRecordList::ofRows(kColumns, rows));
         QVERIFY(document.pageCount() >= 2);
         document.writePdf(path);
+        if (qEnvironmentVariableIsSet("ALBUMINO_CHART_IMAGES"))
+            QFile::copy(path, qEnvironmentVariable("ALBUMINO_CHART_IMAGES") + u"/"_s +
+                                  QString::fromUtf8(QTest::currentDataTag()) + u".pdf"_s);
         const QStringList pages = pdfText(path).split(u'\f');
         QVERIFY(pages.size() >= document.pageCount());
         const QString all = pages.join(u'\n');
@@ -593,6 +615,30 @@ private Q_SLOTS:
         QCOMPARE(int(rows.size()), bars);
         for (int i = 0; i < bars; ++i)
             QCOMPARE(rows[size_t(i)].first, i);
+    }
+
+    // The chart fills the view at any size, and a click finds its bars at that size.
+    void theViewFollowsItsSize()
+    {
+        ChartView view;
+        view.setChart({Charts::Chart::Kind::Bars, u"Pr. årti"_s, {u"1950"_s, u"1960"_s}, {1, 2}});
+        std::vector<int> lengths;
+        for (const QSize size : {QSize(400, 300), QSize(1000, 700)}) {
+            view.resize(size);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            view.setCurrentBar(-1); // the bar clicked before is highlighted
+            const std::vector<PaintedBar> bars = barsIn(view.grab().toImage());
+            QCOMPARE(bars.size(), size_t(2));
+            lengths.push_back(bars[1].length);
+            QSignalSpy clicked(&view, &ChartView::barClicked);
+            QTest::mouseClick(&view, Qt::LeftButton, {},
+                              QPoint(bars[1].left + 2, (bars[1].top + bars[1].bottom) / 2));
+            QCOMPARE(clicked.size(), 1);
+            QCOMPARE(clicked.at(0).at(0).toInt(), 1);
+        }
+        QVERIFY2(lengths[1] > lengths[0] * 2,
+                 qPrintable(u"%1 and %2"_s.arg(lengths[0]).arg(lengths[1])));
     }
 
     void aBarIsClickedWithTheMouseOrTheKeyboard()

@@ -236,7 +236,15 @@ void Document::paint(int page, QPainter &painter) const
                 painter.save();
                 painter.setClipRect(box);
                 painter.scale(fontScale, fontScale);
-                printable.draw(painter, QRectF(box.topLeft() / fontScale, box.size() / fontScale));
+                try {
+                    printable.draw(painter,
+                                   QRectF(box.topLeft() / fontScale, box.size() / fontScale));
+                } catch (...) {
+                    // The painter as it was, for the page that is not drawn.
+                    painter.restore();
+                    painter.restore();
+                    throw;
+                }
                 painter.restore();
                 continue;
             }

@@ -142,7 +142,7 @@ struct PlacedText
 // of records alone, and where groups are printed from where the groups begin; each page is
 // laid out from the records when it is shown or printed, and the document holds no more than
 // the records' keys (and a mark per record where groups are printed), whatever the number of
-// pages.
+// pages. Rows held in memory are shared with the record list that holds them.
 class Document
 {
 public:

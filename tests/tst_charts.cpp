@@ -296,6 +296,35 @@ private Q_SLOTS:
         }
     }
 
+    // No rows, or no record list at all: no pages, or one without lines where the layout
+    // prints even so.
+    void noRows_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("printIfEmpty");
+        QTest::newRow("empty list") << true << false;
+        QTest::newRow("no list") << false << false;
+        QTest::newRow("no list, printed even so") << false << true;
+    }
+
+    void noRows()
+    {
+        QFETCH(bool, list);
+        QFETCH(bool, printIfEmpty);
+        Report::Layout layout = Report::tableLayout(u"Bytteliste"_s, stampColumns(), true);
+        layout.printIfEmpty = printIfEmpty;
+        const Report::Document document =
+            Report::layOut(layout, list ? TRecordList::ofRows(kColumns, {}) : nullptr);
+        QCOMPARE(document.pageCount(), printIfEmpty ? 1 : 0);
+        if (printIfEmpty) {
+            QStringList bands;
+            for (const auto &[name, rect] : document.bands(0))
+                bands.append(name);
+            QCOMPARE(bands,
+                     (QStringList{u"TitleBand"_s, u"ColumnHeaderBand"_s, u"PageFooterBand"_s}));
+        }
+    }
+
     void aFieldTheRowsLackIsRefused()
     {
         const Report::Layout layout = Report::tableLayout(

@@ -427,8 +427,8 @@ Document layOut(const Layout &layout, TTable &table)
 Document layOut(const Layout &layout, std::shared_ptr<TRecordList> records)
 {
     Document document(layout);
-    if (!records)
-        records = TRecordList::ofRows({}, {});
+    if (!records) // no rows, with every field the layout reads
+        records = TRecordList::ofRows(fieldsOf(layout), {});
     if (records->count() == 0 && !layout.printIfEmpty)
         return document;
     const auto indexOf = [&](Band::Kind kind) {

@@ -63,11 +63,11 @@ Series seriesOf(const Chart &chart)
     return series;
 }
 
-// Round steps for the value axis: 1, 2, 2.5 or 5 times a power of ten, about five of them up
-// to the largest value; whole steps where values are counts.
+// Round intervals for the value axis: 1, 2, 2.5 or 5 times a power of ten, about five of them up
+// to the largest value; whole intervals where values are counts.
 struct Axis
 {
-    double step = 1;
+    double interval = 1;
     double top = 1;
 };
 
@@ -78,22 +78,23 @@ Axis axisOf(double largest, bool amounts)
     const double raw = largest / 5;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double fraction = raw / magnitude;
-    double step = magnitude * (fraction <= 1     ? 1
-                               : fraction <= 2   ? 2
-                               : fraction <= 2.5 ? 2.5
-                               : fraction <= 5   ? 5
-                                                 : 10);
+    double interval = magnitude * (fraction <= 1     ? 1
+                                   : fraction <= 2   ? 2
+                                   : fraction <= 2.5 ? 2.5
+                                   : fraction <= 5   ? 5
+                                                     : 10);
     if (!amounts) {
-        step = std::max(1.0, step);
-        if (step != std::floor(step))
-            step = std::ceil(step / 5) * 5;
+        interval = std::max(1.0, interval);
+        if (interval != std::floor(interval))
+            interval = std::ceil(interval / 5) * 5;
     }
-    return {step, std::ceil(largest / step - 1e-9) * step};
+    return {interval, std::ceil(largest / interval - 1e-9) * interval};
 }
 
-int steps(const Axis &axis)
+// How many intervals the axis has up to its top.
+int intervalCount(const Axis &axis)
 {
-    return int(std::lround(axis.top / axis.step));
+    return int(std::lround(axis.top / axis.interval));
 }
 
 double dpiOf(const QPaintDevice *device)
@@ -220,8 +221,8 @@ void paintBars(QPainter &painter, const Geometry &geometry, const Chart &chart, 
     const QFontMetricsF textMetrics(geometry.textFont, painter.device());
     // Grid lines and their values below the plot.
     painter.setFont(geometry.textFont);
-    for (int step = 0; step <= steps(geometry.axis); ++step) {
-        const double value = step * geometry.axis.step;
+    for (int tick = 0; tick <= intervalCount(geometry.axis); ++tick) {
+        const double value = tick * geometry.axis.interval;
         const double x = plot.left() + value / geometry.axis.top * plot.width();
         painter.setPen(QPen(kGrid, 0));
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
@@ -262,8 +263,8 @@ void paintLine(QPainter &painter, const Geometry &geometry, const Chart &chart)
     const QFontMetricsF metrics(geometry.textFont, painter.device());
     painter.setFont(geometry.textFont);
     // Grid lines and their values left of the plot.
-    for (int step = 0; step <= steps(geometry.axis); ++step) {
-        const double value = step * geometry.axis.step;
+    for (int tick = 0; tick <= intervalCount(geometry.axis); ++tick) {
+        const double value = tick * geometry.axis.interval;
         const double y = plot.bottom() - value / geometry.axis.top * plot.height();
         painter.setPen(QPen(kGrid, 0));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));

@@ -6,6 +6,7 @@
 #include "store/table.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +99,8 @@ QString Document::textOf(const Printable &printable, const PlacedBand &band, siz
     switch (printable.kind) {
     case Printable::Kind::Label:
         return printable.text;
+    case Printable::Kind::Drawing:
+        return {};
     case Printable::Kind::ReportTitle:
         return m_layout.title;
     case Printable::Kind::PageNumber:
@@ -226,6 +229,25 @@ void Document::paint(int page, QPainter &painter) const
                                       .translated(m_layout.leftMargin, band.top));
             if (printable.white)
                 painter.fillRect(box, Qt::white);
+            if (printable.kind == Printable::Kind::Drawing) {
+                if (!printable.draw || box.isEmpty() || fontScale <= 0)
+                    continue;
+                // In the coordinates of the device at the page's real size.
+                painter.save();
+                painter.setClipRect(box);
+                painter.scale(fontScale, fontScale);
+                try {
+                    printable.draw(painter,
+                                   QRectF(box.topLeft() / fontScale, box.size() / fontScale));
+                } catch (...) {
+                    // The painter as it was, for the page that is not drawn.
+                    painter.restore();
+                    painter.restore();
+                    throw;
+                }
+                painter.restore();
+                continue;
+            }
             if (text.isEmpty())
                 continue;
             painter.setFont(font);
@@ -361,10 +383,53 @@ void Document::writePdf(const QString &path) const
         throw cannot(QString::fromStdString(error.message()));
 }
 
+namespace {
+
+// The fields a layout's detail and group bands read.
+QStringList fieldsOf(const Layout &layout)
+{
+    QStringList fields;
+    for (const Band &band : layout.bands) {
+        if (band.kind != Band::Kind::Detail && band.kind != Band::Kind::GroupHeader)
+            continue;
+        for (const Printable &printable : band.printables)
+            if (isData(printable)) {
+                fields.append(printable.field);
+                if (printable.kind == Printable::Kind::Expression)
+                    fields.append(printable.valueField);
+            }
+        if (band.kind == Band::Kind::GroupHeader)
+            fields.append(band.groupField);
+    }
+    return fields;
+}
+
+} // namespace
+
 Document layOut(const Layout &layout, TTable &table)
 {
-    Document document(layout);
     if (table.IsEmpty() && !layout.printIfEmpty)
+        return Document(layout);
+    std::shared_ptr<TRecordList> records;
+    table.DisableControls();
+    try {
+        table.First();
+        records = table.recordList(fieldsOf(layout));
+        table.Last();
+    } catch (...) {
+        table.EnableControls();
+        throw;
+    }
+    table.EnableControls();
+    return layOut(layout, std::move(records));
+}
+
+Document layOut(const Layout &layout, std::shared_ptr<TRecordList> records)
+{
+    Document document(layout);
+    if (!records) // no rows, with every field the layout reads
+        records = TRecordList::ofRows(fieldsOf(layout), {});
+    if (records->count() == 0 && !layout.printIfEmpty)
         return document;
     const auto indexOf = [&](Band::Kind kind) {
         for (size_t i = 0; i < layout.bands.size(); ++i)
@@ -406,7 +471,6 @@ Document layOut(const Layout &layout, TTable &table)
         QString value;
         QString mask;
     };
-    QStringList fields;
     const auto wantedOf = [&](int band) {
         std::vector<Wanted> wanted;
         if (band >= 0)
@@ -416,9 +480,6 @@ Document layOut(const Layout &layout, TTable &table)
                     wanted.push_back({printable.field,
                                       expression ? printable.valueField : QString(),
                                       printable.mask});
-                    fields.append(printable.field);
-                    if (expression)
-                        fields.append(printable.valueField);
                 }
         return wanted;
     };
@@ -426,19 +487,10 @@ Document layOut(const Layout &layout, TTable &table)
     // Groups are printed between details only.
     const int group = document.m_detail >= 0 ? indexOf(Band::Kind::GroupHeader) : -1;
     const std::vector<Wanted> groupWanted = wantedOf(group);
-    if (group >= 0)
-        fields.append(layout.bands[size_t(group)].groupField);
-
-    table.DisableControls();
-    try {
-        table.First();
-        document.m_records = table.recordList(fields);
-        table.Last();
-    } catch (...) {
-        table.EnableControls();
-        throw;
-    }
-    table.EnableControls();
+    for (const QString &field : fieldsOf(layout))
+        if (records->fieldIndex(field) < 0)
+            throw std::invalid_argument(u"The rows have no field %1."_s.arg(field).toStdString());
+    document.m_records = std::move(records);
     const auto sourcesOf = [&](const std::vector<Wanted> &wantedData) {
         std::vector<Document::DataSource> sources;
         for (const Wanted &data : wantedData)
@@ -552,6 +604,90 @@ QString MaskFormat::format(double value) const
 QString formatMask(double value, const QString &mask)
 {
     return MaskFormat(mask).format(value);
+}
+
+Layout tableLayout(const QString &title, const std::vector<Column> &columns, bool portrait,
+                   const QString &groupField)
+{
+    Layout layout;
+    layout.page = portrait ? QSizeF(210, 297) : QSizeF(297, 210);
+    layout.leftMargin = layout.rightMargin = 12;
+    layout.topMargin = layout.bottomMargin = 12;
+    layout.title = title;
+    const double width = layout.bandWidth();
+    const auto font = [](double points, bool bold) {
+        Font font;
+        font.points = points;
+        font.bold = bold;
+        return font;
+    };
+    const auto text = [](QString name, Printable::Kind kind, double left, double top,
+                         double boxWidth, double height, Font font = {}) {
+        Printable printable;
+        printable.name = std::move(name);
+        printable.kind = kind;
+        printable.left = left;
+        printable.top = top;
+        printable.width = boxWidth;
+        printable.height = height;
+        printable.font = std::move(font);
+        return printable;
+    };
+
+    Band titleBand{u"TitleBand"_s, Band::Kind::Title, 16, Qt::white, false, {}, {}};
+    titleBand.printables.push_back(
+        text(u"title"_s, Printable::Kind::ReportTitle, 0, 1, width * 0.75, 9, font(16, true)));
+    Printable date = text(u"date"_s, Printable::Kind::Label, width * 0.75, 3, width * 0.25, 6);
+    date.text = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    date.alignment = Alignment::Right;
+    titleBand.printables.push_back(std::move(date));
+    layout.bands.push_back(std::move(titleBand));
+
+    // Columns wider than the paper together are narrowed in proportion: none is printed
+    // off the page's edge.
+    double total = 0;
+    for (const Column &column : columns)
+        total += std::max(0.0, column.width);
+    const double narrowing = total > width ? width / total : 1.0;
+    Band header{
+        u"ColumnHeaderBand"_s, Band::Kind::ColumnHeader, 7, QColor(230, 230, 230), false, {}, {}};
+    Band detail{u"DetailBand"_s, Band::Kind::Detail, 5.5, Qt::white, false, {}, {}};
+    double left = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column &column = columns[i];
+        const double columnWidth = std::max(0.0, column.width) * narrowing;
+        // A little space between neighbouring columns.
+        const double inner = std::max(0.0, columnWidth - 1.5);
+        Printable caption = text(u"caption %1"_s.arg(i), Printable::Kind::Label, left, 1.2, inner,
+                                 5, font(9, true));
+        caption.text = column.caption;
+        caption.alignment = column.alignment;
+        header.printables.push_back(std::move(caption));
+        Printable field = text(u"field %1"_s.arg(i), Printable::Kind::Field, left, 0.8, inner, 4.5,
+                               font(9, false));
+        field.field = column.field;
+        field.alignment = column.alignment;
+        detail.printables.push_back(std::move(field));
+        left += columnWidth;
+    }
+    layout.bands.push_back(std::move(header));
+    if (!groupField.isEmpty()) {
+        Band group{
+            u"GroupHeaderBand"_s, Band::Kind::GroupHeader, 8, Qt::white, false, {}, groupField};
+        Printable name = text(u"group"_s, Printable::Kind::Field, 0, 2, width, 5.5, font(10, true));
+        name.field = groupField;
+        group.printables.push_back(std::move(name));
+        layout.bands.push_back(std::move(group));
+    }
+    layout.bands.push_back(std::move(detail));
+
+    Band footer{u"PageFooterBand"_s, Band::Kind::PageFooter, 8, Qt::white, false, {}, {}};
+    Printable page = text(u"page"_s, Printable::Kind::PageNumber, 0, 2, 0, 5);
+    page.autoWidth = true;
+    page.anchor = Printable::Anchor::BandCentre;
+    footer.printables.push_back(std::move(page));
+    layout.bands.push_back(std::move(footer));
+    return layout;
 }
 
 } // namespace Report

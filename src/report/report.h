@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,10 @@ class QPrinter;
 class TRecordList;
 class TTable;
 
-// A banded list report over one table, laid out in millimetres: a title band once at the top
-// of the first page, a column header band at the top of every page, one detail band per
-// record, a page footer band at the bottom of every page. A group header band, where the
+// A banded list report over one table's records, or over rows held in memory, laid out in
+// millimetres: a title band once at the top of the first page, a column header band at the
+// top of every page, one detail band per record, a page footer band at the bottom of every
+// page. A group header band, where the
 // layout has one, names the group of the details below it. Laying out takes the table's
 // records as it shows them; painting lays out any page from them and draws it on any device.
 //
@@ -50,6 +52,7 @@ struct Printable
         Expression, // count field × currency field, formatted by a mask
         ReportTitle,
         PageNumber, // "Side " and the page number
+        Drawing,    // painted by `draw`
     };
     enum class Anchor
     {
@@ -70,6 +73,10 @@ struct Printable
     bool wordWrap = false;
     bool white = false; // a white box rather than transparent
     Font font;
+    // A drawing's painting, inside `box` (clipped to it). The painter's coordinates are the
+    // device's as at the page's real size, so that a point size there is a point on paper and
+    // a drawing looks the same on screen at any zoom, on a printer and in a PDF.
+    std::function<void(QPainter &painter, const QRectF &box)> draw;
 };
 
 struct Band
@@ -135,7 +142,7 @@ struct PlacedText
 // of records alone, and where groups are printed from where the groups begin; each page is
 // laid out from the records when it is shown or printed, and the document holds no more than
 // the records' keys (and a mark per record where groups are printed), whatever the number of
-// pages.
+// pages. Rows held in memory are shared with the record list that holds them.
 class Document
 {
 public:
@@ -161,7 +168,7 @@ public:
     void writePdf(const QString &path) const;
 
 private:
-    friend Document layOut(const Layout &layout, TTable &table);
+    friend Document layOut(const Layout &layout, std::shared_ptr<TRecordList> records);
     struct PlacedBand
     {
         int band;                  // index in the layout
@@ -201,6 +208,30 @@ private:
 // Reads the table's records as it shows them, from the first to the last (it stays on the
 // last), with its bound controls suspended; a pending edit is saved first.
 Document layOut(const Layout &layout, TTable &table);
+// Lays out the report over the rows of a record list, such as rows held in memory
+// (TRecordList::ofRows), in their order; a group header groups neighbouring rows, so rows
+// are given sorted by the group field. A field of the layout that the rows lack is refused
+// (std::invalid_argument), as the table refuses it.
+Document layOut(const Layout &layout, std::shared_ptr<TRecordList> records);
+
+// A column of a plain table report: a field of the rows, its caption above it and its width
+// in millimetres.
+struct Column
+{
+    QString field;
+    QString caption;
+    double width = 30;
+    Alignment alignment = Alignment::Left;
+};
+
+// A list report on A4, portrait or landscape: a title band with the title and today's date,
+// column headings on every page, a line per row, the page number at the foot of every page.
+// The columns lie left to right from the left margin; where together they are wider than
+// the paper they are narrowed in proportion to fit. With a group field, a group header
+// names the group above its rows. Printables are named "title", "date", "caption N",
+// "field N" (N the column from 0), "group" and "page".
+Layout tableLayout(const QString &title, const std::vector<Column> &columns, bool portrait,
+                   const QString &groupField = {});
 
 // "kr ###,###.#0": literal text, then the integer part grouped with the locale's separator
 // (as many forced digits as the mask has 0s before the point), the locale's decimal

@@ -5,6 +5,8 @@
 #include "overview/conditionsform.h"
 #include "overview/seriesform.h"
 #include "overview/sheetimportform.h"
+#include "overview/statisticsform.h"
+#include "report/reportpreview.h"
 #include "tablefiles.h"
 
 #include <QAccessible>
@@ -1113,6 +1115,66 @@ private Q_SLOTS:
         window.ui().Fortryd1->trigger();
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), stamps);
         QVERIFY(!program.dm.LandTable->Locate(u"Land"_s, u"Norge"_s));
+    }
+
+    // "Statistik...": the figures of the stamps the overview lists, a bar chosen with the
+    // keyboard listing its stamps on the overview, a page to CSV and to the print preview;
+    // "Mangelliste..." opens the same window on the want list.
+    void statisticsFromTheFunctionsMenu()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        window.ui().Statistik1->trigger();
+        auto *form = window.findChild<StatisticsForm *>();
+        QVERIFY(form);
+        QTRY_VERIFY(!form->sheets().empty());
+        const StatisticsSheet &countries = form->sheets().front();
+        QCOMPARE(countries.rows.size(), size_t(2));
+        // Côte d'Ivoire: 4 stamps with 1 + 2 + 3 + 4 copies at 1,25; Danmark: 1 at 1,25.
+        QCOMPARE(countries.rows[0][0].toString(), u"Côte d'Ivoire"_s);
+        QCOMPARE(countries.rows[0][2].toLongLong(), 10);
+        QCOMPARE(countries.rows[0][3].toDouble(), 12.5);
+        QCOMPARE(countries.rows[1][0].toString(), u"Danmark"_s);
+        QCOMPARE(form->table(0)->item(0, 3)->text(), u"12,50"_s);
+
+        // To CSV as a spreadsheet reads it.
+        QTemporaryDir folder;
+        const QString csv = QDir(folder.path()).filePath(u"lande.csv"_s);
+        m_messages->answers = {csv};
+        form->csvButton()->click();
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll().mid(3));
+        // The regional settings' decimal comma, so ";" between the fields.
+        QVERIFY2(written.startsWith(
+                     u"Land;Frimærker;Eksemplarer;Værdi\r\nCôte d'Ivoire;4;10;12,50\r\n"_s),
+                 qPrintable(written));
+
+        // The print preview shows the page with its chart.
+        bool previewed = false;
+        QTimer::singleShot(0, &window, [&] {
+            TReportPreview *preview = TReportPreview::openPreview();
+            QVERIFY(preview);
+            QCOMPARE(preview->document().pageCount(), 1);
+            QVERIFY(preview->document().title().contains(u"Lande"_s));
+            previewed = true;
+            preview->close();
+        });
+        form->printButton()->click();
+        QVERIFY(previewed);
+
+        // The bar of Danmark, chosen with the keyboard, lists its one stamp.
+        ChartView *chart = form->chartView(0);
+        QVERIFY(chart);
+        chart->setFocus();
+        chart->setCurrentBar(1);
+        QTest::keyClick(chart, Qt::Key_Return);
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 1);
+        QCOMPARE(window.ui().PageControl1->currentWidget(), window.ui().TabSheet3);
+
+        window.ui().Mangelliste1->trigger();
+        QTRY_COMPARE(form->pages()->tabText(form->currentSheet()), u"Mangelliste"_s);
     }
 
     void undoAndRedoFromTheMenu()

@@ -4,6 +4,7 @@
 #include "overview/conditionsform.h"
 #include "overview/seriesform.h"
 #include "overview/sheetimportform.h"
+#include "overview/statisticsform.h"
 #include "report/reportpreview.h"
 #include "widgets/pictureviewer.h"
 
@@ -192,6 +193,7 @@ struct LanguageTexts
     ViewerTexts viewer;
     SeriesTexts addingSeries;
     SheetImportTexts importingSheet;
+    StatisticsTexts statistics;
 };
 
 // The texts of the language whose index this is; Danish for an index that names none.

@@ -169,6 +169,12 @@ TMainForm::TMainForm(Collection &collection, QWidget *parent)
                    [this] { EksporterOversigt1Click(); });
     connectHandler(m_ui->ImporterRegneark1, &QAction::triggered, this,
                    [this] { ImporterRegneark1Click(); });
+    connectHandler(m_ui->Statistik1, &QAction::triggered, this,
+                   [this] { showStatistics(StatisticsPage::Figures); });
+    connectHandler(m_ui->Mangelliste1, &QAction::triggered, this,
+                   [this] { showStatistics(StatisticsPage::WantList); });
+    connectHandler(m_ui->Bytteliste1, &QAction::triggered, this,
+                   [this] { showStatistics(StatisticsPage::SwapList); });
     connectHandler(m_ui->ImporterSamling1, &QAction::triggered, this,
                    [this] { ImporterSamling1Click(); });
     connectHandler(m_ui->Udskrivning1, &QAction::triggered, this, [this] { Udskrivning1Click(); });

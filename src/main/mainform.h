@@ -3,10 +3,12 @@
 #include "collection/collection.h"
 #include "data/dm.h"
 #include "exchange/progress.h"
+#include "overview/statisticsform.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -119,6 +121,15 @@ public:
     // A spreadsheet's rows add stamps or change those their numbers name, as one step, once
     // the user has said what its columns hold and seen what would happen.
     void ImporterRegneark1Click();
+    // "Statistik...", "Mangelliste..." and "Bytteliste...": one window of figures over the
+    // stamps the overview lists, opened on its first page, the want list or the swap list.
+    enum class StatisticsPage
+    {
+        Figures,
+        WantList,
+        SwapList
+    };
+    void showStatistics(StatisticsPage page);
     // The printed list of the overview's stamps, shown in the preview first.
     void Udskrivning1Click();
 
@@ -261,4 +272,12 @@ private:
     // The overview's gallery, in its grid's place while "Galleri" is checked.
     void setUpGallery();
     Gallery *m_gallery = nullptr;
+    // The statistics window, made when first asked for and kept while the window lives.
+    QPointer<StatisticsForm> m_statistics;
+    void fillStatistics();
+    void fillStatistics(StatisticsPage page);
+    void saveStatisticsSheet(int sheet);
+    void printStatisticsSheet(int sheet);
+    // The overview lists the stamps of a bar, among those it lists.
+    void listInOverview(const StatisticsSheet::Selection &selection);
 };

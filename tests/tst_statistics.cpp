@@ -61,7 +61,7 @@ const NewStamp kStamps[] = {
      0},
     {u"Færøerne"_s, u"AFA"_s, u"10"_s, u"Ark"_s, u"Pæn"_s, 1975, u"marts 2001"_s, u"Fyrtårn"_s, 3,
      1.25, 0, 0, 1, 0.5},
-    {u"Færøerne"_s, u"Facit"_s, u"2"_s, u"Ark"_s, {}, 1979, {}, u"Fisk"_s, 0, 0, 0, 0, 0, 0},
+    {u"Færøerne"_s, u"Facit"_s, u"2"_s, u"Ark"_s, {}, 1979, {}, u"Fisk"_s, 0, 0, 0, 1.75, 0, 0},
     {u"Åland"_s, u"Facit"_s, u"7"_s, u"Frimærke"_s, u"Pæn"_s, 2001, u"12.3.01"_s, u"Fugl"_s, 0, 0,
      1, 0.3333, 2, 0.2},
     {u"Åland"_s,
@@ -87,7 +87,7 @@ const NewStamp kStamps[] = {
      u"1960"_s,
      u"Alpe"_s,
      0,
-     0,
+     4.5,
      0,
      0,
      0,
@@ -276,6 +276,11 @@ private Q_SLOTS:
         // Ø before Å, as a Danish reader looks for them.
         QCOMPARE(stamps, QStringList({u"Danmark AFA 4a"_s, u"Færøerne Facit 2"_s, u"Østrig ANK 5"_s,
                                       u"Åland Facit 12"_s}));
+        // A wanted stamp is worth what one copy is in the catalogue: unused, else used.
+        QStringList values;
+        for (const Statistics::Stamp &stamp : wanted.stamps)
+            values.append(QString::number(stamp.value));
+        QCOMPARE(values, QStringList({u"0"_s, u"1.75"_s, u"4.5"_s, u"0"_s}));
         QStringList gaps;
         for (const Statistics::Gaps &gap : wanted.gaps)
             gaps.append(

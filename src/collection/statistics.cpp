@@ -377,8 +377,13 @@ Statistics::WantList Collection::overviewWantList()
     using namespace Statistics;
     const TTable &stamps = *m_dm.FrimAllTable;
     WantList list;
+    // A stamp without copies has no total: it is worth what one copy is in the catalogue.
+    QString wantedFields = kStampFields;
+    wantedFields.replace(u"albumino_scaled(Ialt, 10000)"_s,
+                         u"albumino_scaled(COALESCE(NULLIF(VaerdiUbrugt, 0), "
+                         "NULLIF(VaerdiStemplet, 0), VaerdiUstemplet), 10000)"_s);
     stamps.Aggregate(
-        kStampFields,
+        wantedFields,
         u"IFNULL(Ubrugt, 0) <= 0 AND IFNULL(Stemplet, 0) <= 0 AND IFNULL(Ustemplet, 0) <= 0"_s,
         QString(), [&](const std::vector<QVariant> &row) { list.stamps.push_back(stampOf(row)); });
     sortAsList(list.stamps, [](const Stamp &stamp) -> const Stamp & { return stamp; });

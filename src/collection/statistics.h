@@ -97,6 +97,8 @@ struct WantList
 {
     // Per country and catalogue, in the catalogue numbers' natural order ("2" before "10",
     // "12" before "12a").
+    // A wanted stamp's value is what one copy is worth in the catalogue: unused, else
+    // cancelled, else uncancelled.
     std::vector<Stamp> stamps;
     std::vector<Gaps> gaps;
 };

@@ -117,7 +117,7 @@ void TMainForm::fillStatistics()
     const QLocale locale;
     m_statistics->setSummary(texts.summary.arg(locale.toString(figures.stamps))
                                  .arg(locale.toString(figures.copies))
-                                 .arg(Collection::totalText(figures.value)));
+                                 .arg(Collection::totalText(figures.value).trimmed()));
 }
 
 void TMainForm::saveStatisticsSheet(int sheet)
@@ -163,8 +163,10 @@ void TMainForm::listInOverview(const StatisticsSheet::Selection &selection)
         condition.text = selection.value;
     }
     conditions.list.append(condition);
-    // As conditions chosen in "Avanceret søgning": the overview in front, listing them.
+    // As conditions chosen in "Avanceret søgning": the overview in front, listing them, and
+    // the figures of what it lists now.
     conditionsChosen(conditions);
+    fillStatistics();
     activateWindow();
 }
 

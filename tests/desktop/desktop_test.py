@@ -1559,6 +1559,112 @@ def check_import_menu(desktop):
     return f"folder, summary, pictures and report by keyboard; {motif!r} and {rows} rows shown"
 
 
+def bar_rows(path):
+    """The rows of a screenshot that cross a chart's bars (their colour, #3e68a8), grouped
+    into bars: the middle row of each, from the top."""
+    raw = subprocess.run(["convert", str(path), "-alpha", "off", "-fuzz", "8%", "-fill",
+                          "white", "+opaque", "#3e68a8", "-fill", "black", "-opaque", "#3e68a8",
+                          "-scale", "1x!", "-depth", "8", "gray:-"],
+                         capture_output=True, check=True).stdout
+    rows = [y for y, level in enumerate(raw) if level < 250]
+    bars = []
+    for y in rows:
+        if bars and y - bars[-1][-1] <= 1:
+            bars[-1].append(y)
+        else:
+            bars.append([y])
+    return [group[len(group) // 2] for group in bars if len(group) >= 4]
+
+
+def save_preview_pdf(program, desktop, name):
+    """"Gem som PDF..." in the open preview, the suggested name taken by the keyboard; the
+    PDF is renamed to `name` and its text returned with the path."""
+    save = wait_for("the preview", lambda: next(
+        (node for node in program.find_all("push button", "Gem som PDF...") if showing(node)),
+        None))
+    click(save)
+    wait_titled(program, "Gem som PDF", "the save dialog")
+    key("Return")
+    home = Path(desktop.env["HOME"])
+    pdf = wait_for("the PDF", lambda: next(iter(sorted(home.glob("Albumino *.pdf"))), None),
+                   timeout=30)
+    time.sleep(0.5)
+    target = desktop.scratch / name
+    pdf.rename(target)
+    key("Escape")  # closes the preview
+    run("pdftoppm", "-png", "-r", "60", "-singlefile", str(target),
+        str(desktop.shots / f"{program.name}-{target.stem}"))
+    return " ".join(run("pdftotext", "-layout", str(target), "-").split()), target
+
+
+@check("statistics")
+def check_statistics(desktop):
+    """"Statistik..." from the Funktioner menu shows the countries' values as bars beside
+    their table; a bar clicked with the mouse lists that country's stamps on the overview.
+    The want list with its gaps and the swap list are printed to PDF from the preview, and
+    their text read back."""
+    problems = []
+    program = desktop.program("statistics")
+    with program.table("Tmb_Mark.DB") as db:
+        db.execute("UPDATE Tmb_Mark SET Ubrugt = 2, VaerdiUbrugt = 10, Ialt = 20, "
+                   "Aarstal = 1905, Anskaffet = '12-03-1998' WHERE Num = 1")
+        db.execute("INSERT INTO Tmb_Mark (Land, Katalog, Katalognr, Motiv, Ubrugt, Stemplet, "
+                   "Ustemplet) VALUES ('Danmark', 'AFA', '4', 'Ørn', 0, 0, 0)")
+        db.execute("INSERT INTO Tmb_Mark (Land, Katalog, Katalognr, Motiv, Ubrugt, "
+                   "VaerdiUbrugt, Stemplet, Ustemplet, Ialt, Aarstal) "
+                   "VALUES ('Åland', 'Facit', '7', 'Fyr', 3, 2.5, 0, 0, 7.5, 1985)")
+    with program.table("Tmb_Land.db") as db:
+        db.execute("INSERT INTO Tmb_Land (Land) VALUES ('Åland')")
+    program.start()
+    program.wait_main_window()
+    click(next(node for node in program.open_menu("Funktioner")
+               if node.name == "Statistik..."))
+    window = wait_titled(program, "Statistik", "the statistics window")
+    chart = wait_for("the chart", lambda: next(
+        (node for node in find_all(window, name="Lande - Værdi") if showing(node)), None))
+    table = wait_for("the countries' table", lambda: find(window, "table", "Lande"))
+    wait_for("the figures", lambda: table.queryTable().nRows == 2)
+    x, y, width, height = extents(chart)
+    shot = program.steady_shot("countries", (x, y, width, height))
+    bars = bar_rows(shot)
+    if len(bars) != 2:
+        problems.append(f"the chart shows {len(bars)} bars, not 2")
+    rows = [[label_text(table.queryTable().getAccessibleAt(row, column))
+             for column in range(4)] for row in range(2)]
+    if rows != [["Danmark", "3", "2", "20.00"], ["Åland", "1", "3", "7.50"]]:
+        problems.append(f"the table reads {rows}")
+    program.shot("statistics")
+    if bars:
+        click_at(x + width // 2, y + bars[0])
+        if not appears(lambda: program.status_text() == "Der er fundet 3 frimærke(r).", 5):
+            problems.append("after a click on Danmark's bar the status bar says "
+                            f"{program.status_text()!r}")
+        program.shot("listed")
+
+    click(next(node for node in program.open_menu("Funktioner")
+               if node.name == "Mangelliste..."))
+    wait_for("the want list", lambda: find_all(window, "table", "Mangelliste"))
+    click(find(window, "push button", "Udskriv..."))
+    text, _ = save_preview_pdf(program, desktop, "mangelliste.pdf")
+    for part in ("Statistik: Mangelliste", "Danmark", "Facit 2 Skib", "AFA 4 Ørn", "Side 1"):
+        if part not in text:
+            problems.append(f"the want list's PDF lacks {part!r}: {text!r}")
+    click(next(node for node in program.open_menu("Funktioner")
+               if node.name == "Bytteliste..."))
+    wait_for("the swap list", lambda: find_all(window, "table", "Bytteliste"))
+    click(find(window, "push button", "Udskriv..."))
+    text, _ = save_preview_pdf(program, desktop, "bytteliste.pdf")
+    # The overview lists Danmark's stamps since the click, and the lists follow it.
+    for part in ("Statistik: Bytteliste", "Danmark AFA 1 Svane 1 0 0 10.00", "Side 1"):
+        if part not in text:
+            problems.append(f"the swap list's PDF lacks {part!r}: {text!r}")
+    if "Åland" in text:
+        problems.append(f"the swap list holds Åland, which the overview does not list: {text!r}")
+    program.close_by_window_manager()
+    fail_if(problems)
+    return "2 bars, a click listed Danmark's 3 stamps; want and swap lists read back from PDF"
+
+
 @check("print-pdf")
 def check_print_pdf(desktop):
     """Udskrivning on the overview opens the preview; "Gem som PDF..." there, with the

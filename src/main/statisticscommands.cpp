@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "overview/statisticsform.h"
 #include "report/reportpreview.h"
+#include "store/collation.h"
 #include "store/recordlist.h"
 
 #include <QDate>
@@ -198,6 +199,25 @@ void TMainForm::printStatisticsSheet(int sheet)
         for (size_t column = 0; column < row.size(); ++column)
             texts.push_back(sheetText(chosen, column, row[column]));
         rows.push_back(std::move(texts));
+    }
+    // The want list to take to a stamp fair holds the gaps too: under each country's wanted
+    // stamps, a line per catalogue with the numbers missing.
+    const StatisticsTexts &texts = language.statistics;
+    if (chosen.name == texts.wantList) {
+        for (const StatisticsSheet &other : m_statistics->sheets())
+            if (other.name == texts.gaps)
+                for (const std::vector<QVariant> &gap : other.rows)
+                    rows.push_back({gap.at(0), gap.at(1),
+                                    texts.missing + u": "_s + gap.at(2).toString(), QString(),
+                                    QString(), QString()});
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            return Collation::sortKey(a.at(0).toString()) < Collation::sortKey(b.at(0).toString());
+        });
+        // The missing numbers may be long: the number column takes the room they need.
+        qsizetype longest = 0;
+        for (const std::vector<QVariant> &row : rows)
+            longest = std::max(longest, row.at(2).toString().size());
+        columns[2].width = std::clamp(double(longest) * 2.1 + 3, columns[2].width, 90.0);
     }
     // Lists of many stamps on A4 portrait; the wide swap list across the page.
     const bool portrait = chosen.columns.size() <= 6;

@@ -1646,7 +1646,8 @@ def check_statistics(desktop):
     wait_for("the want list", lambda: find_all(window, "table", "Mangelliste"))
     click(find(window, "push button", "Udskriv..."))
     text, _ = save_preview_pdf(program, desktop, "mangelliste.pdf")
-    for part in ("Statistik: Mangelliste", "Danmark", "Facit 2 Skib", "AFA 4 Ørn", "Side 1"):
+    for part in ("Statistik: Mangelliste", "Danmark", "Facit 2 Skib", "AFA 4 Ørn",
+                 "AFA Mangler: 2-3", "Side 1"):
         if part not in text:
             problems.append(f"the want list's PDF lacks {part!r}: {text!r}")
     click(next(node for node in program.open_menu("Funktioner")

@@ -127,7 +127,8 @@ public:
     {
         Figures,
         WantList,
-        SwapList
+        SwapList,
+        Shown // the one in front
     };
     void showStatistics(StatisticsPage page);
     // The printed list of the overview's stamps, shown in the preview first.
@@ -274,8 +275,10 @@ private:
     Gallery *m_gallery = nullptr;
     // The statistics window, made when first asked for and kept while the window lives.
     QPointer<StatisticsForm> m_statistics;
-    void fillStatistics();
-    void fillStatistics(StatisticsPage page);
+    // The figures, then the want list, then the swap list, each as soon as the one before is
+    // shown, so that the window never waits for all of them.
+    void fillStatistics(StatisticsPage page = StatisticsPage::Shown);
+    int m_statisticsRound = 0;
     void saveStatisticsSheet(int sheet);
     void printStatisticsSheet(int sheet);
     // The overview lists the stamps of a bar, among those it lists.

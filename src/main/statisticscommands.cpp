@@ -91,11 +91,14 @@ void TMainForm::showStatistics(StatisticsPage page)
 
 void TMainForm::fillStatistics(StatisticsPage page)
 {
-    fillStatistics();
     const StatisticsTexts &texts = languageTexts(m_languageSource->ActiveLanguage()).statistics;
+    const int round = ++m_statisticsRound;
+    const Statistics::Figures figures = m_collection.overviewStatistics();
+    m_statistics->setSheets(statisticsSheets(figures, texts));
+    // The page asked for in front, now or once its figures come.
     switch (page) {
     case StatisticsPage::Figures:
-        m_statistics->pages()->setCurrentIndex(0);
+        m_statistics->showSheet(texts.countries);
         break;
     case StatisticsPage::WantList:
         m_statistics->showSheet(texts.wantList);
@@ -103,22 +106,34 @@ void TMainForm::fillStatistics(StatisticsPage page)
     case StatisticsPage::SwapList:
         m_statistics->showSheet(texts.swapList);
         break;
+    case StatisticsPage::Shown:
+        break;
     }
-}
-
-void TMainForm::fillStatistics()
-{
-    const StatisticsTexts &texts = languageTexts(m_languageSource->ActiveLanguage()).statistics;
-    const Statistics::Figures figures = m_collection.overviewStatistics();
-    std::vector<StatisticsSheet> sheets = statisticsSheets(figures, texts);
-    for (StatisticsSheet &sheet : wantSheets(m_collection.overviewWantList(), texts))
-        sheets.push_back(std::move(sheet));
-    sheets.push_back(swapSheet(m_collection.overviewSwapList(), texts));
-    m_statistics->setSheets(std::move(sheets));
     const QLocale locale;
     m_statistics->setSummary(texts.summary.arg(locale.toString(figures.stamps))
                                  .arg(locale.toString(figures.copies))
                                  .arg(Collection::totalText(figures.value).trimmed()));
+    // The lists follow, each in a turn of its own; a newer round makes them needless.
+    const auto later = [this, round](auto work) {
+        QMetaObject::invokeMethod(
+            m_statistics,
+            [this, round, work] {
+                if (m_statistics && round == m_statisticsRound)
+                    runHandler(work);
+            },
+            Qt::QueuedConnection);
+    };
+    later([this, later] {
+        const StatisticsTexts &texts = languageTexts(m_languageSource->ActiveLanguage()).statistics;
+        m_statistics->addSheets(wantSheets(m_collection.overviewWantList(), texts));
+        later([this] {
+            const StatisticsTexts &texts =
+                languageTexts(m_languageSource->ActiveLanguage()).statistics;
+            std::vector<StatisticsSheet> swap;
+            swap.push_back(swapSheet(m_collection.overviewSwapList(), texts));
+            m_statistics->addSheets(std::move(swap));
+        });
+    });
 }
 
 void TMainForm::saveStatisticsSheet(int sheet)

@@ -241,72 +241,86 @@ ChartView *StatisticsForm::chartView(int sheet) const
     return page ? page->findChild<ChartView *>() : nullptr;
 }
 
-void StatisticsForm::showSheet(const QString &name)
-{
-    for (int i = 0; i < m_pages->count(); ++i)
-        if (m_pages->tabText(i) == name)
-            m_pages->setCurrentIndex(i);
-}
-
 void StatisticsForm::setSheets(std::vector<StatisticsSheet> sheets)
 {
-    const QString shown = m_pages->count() ? m_pages->tabText(m_pages->currentIndex()) : QString();
+    if (m_pages->count())
+        m_front = m_pages->tabText(m_pages->currentIndex());
     while (m_pages->count()) {
         QWidget *page = m_pages->widget(0);
         m_pages->removeTab(0);
         delete page;
     }
-    m_sheets = std::move(sheets);
-    for (int index = 0; index < int(m_sheets.size()); ++index) {
-        const StatisticsSheet &sheet = m_sheets[size_t(index)];
-        auto *page = new QWidget;
-        auto *pageLayout = new QVBoxLayout(page);
-        auto *split = new QSplitter(Qt::Horizontal, page);
-        if (sheet.chart) {
-            auto *chartBox = new QWidget(split);
-            auto *chartLayout = new QVBoxLayout(chartBox);
-            chartLayout->setContentsMargins(0, 0, 0, 0);
-            auto *chart = new ChartView(chartBox);
-            chart->setChart(*sheet.chart);
-            chartLayout->addWidget(chart, 1);
-            if (!sheet.selections.empty() && sheet.chart->kind == Charts::Chart::Kind::Bars) {
-                auto *hint = new QLabel(m_texts.clickHint, chartBox);
-                hint->setWordWrap(true);
-                chartLayout->addWidget(hint);
-                connect(chart, &ChartView::barClicked, this, [this, index](int bar) {
-                    const StatisticsSheet &clicked = m_sheets[size_t(index)];
-                    // The last bar of a long chart sums the rest: it lists no one group.
-                    const bool summed = clicked.chart &&
-                                        clicked.chart->labels.size() > Charts::kMaxBars &&
-                                        bar == Charts::kMaxBars - 1;
-                    if (bar >= 0 && !summed && size_t(bar) < clicked.selections.size())
-                        Q_EMIT selectionChosen(clicked.selections[size_t(bar)]);
-                });
-            }
-        }
-        auto *table = new QTableWidget(int(sheet.rows.size()), int(sheet.columns.size()), split);
-        table->setHorizontalHeaderLabels(sheet.columns);
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->verticalHeader()->hide();
-        table->setAccessibleName(sheet.name);
-        for (int row = 0; row < int(sheet.rows.size()); ++row)
-            for (int column = 0; column < int(sheet.columns.size()); ++column) {
-                const auto &cells = sheet.rows[size_t(row)];
-                auto *item = new QTableWidgetItem(
-                    size_t(column) < cells.size()
-                        ? sheetText(sheet, size_t(column), cells[size_t(column)])
-                        : QString());
-                if (sheet.numeric[size_t(column)])
-                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                table->setItem(row, column, item);
-            }
-        table->resizeColumnsToContents();
-        table->horizontalHeader()->setMaximumSectionSize(260);
-        if (sheet.chart)
-            split->setSizes({520, 400});
-        pageLayout->addWidget(split);
-        m_pages->addTab(page, sheet.name);
+    m_sheets.clear();
+    addSheets(std::move(sheets));
+}
+
+void StatisticsForm::addSheets(std::vector<StatisticsSheet> sheets)
+{
+    for (StatisticsSheet &sheet : sheets) {
+        m_sheets.push_back(std::move(sheet));
+        addPage(int(m_sheets.size()) - 1);
     }
-    showSheet(shown);
+}
+
+void StatisticsForm::showSheet(const QString &name)
+{
+    m_front = name;
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->tabText(i) == name)
+            m_pages->setCurrentIndex(i);
+}
+
+void StatisticsForm::addPage(int index)
+{
+    const StatisticsSheet &sheet = m_sheets[size_t(index)];
+    auto *page = new QWidget;
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *split = new QSplitter(Qt::Horizontal, page);
+    if (sheet.chart) {
+        auto *chartBox = new QWidget(split);
+        auto *chartLayout = new QVBoxLayout(chartBox);
+        chartLayout->setContentsMargins(0, 0, 0, 0);
+        auto *chart = new ChartView(chartBox);
+        chart->setChart(*sheet.chart);
+        chartLayout->addWidget(chart, 1);
+        if (!sheet.selections.empty() && sheet.chart->kind == Charts::Chart::Kind::Bars) {
+            auto *hint = new QLabel(m_texts.clickHint, chartBox);
+            hint->setWordWrap(true);
+            chartLayout->addWidget(hint);
+            connect(chart, &ChartView::barClicked, this, [this, index](int bar) {
+                const StatisticsSheet &clicked = m_sheets[size_t(index)];
+                // The last bar of a long chart sums the rest: it lists no one group.
+                const bool summed = clicked.chart &&
+                                    clicked.chart->labels.size() > Charts::kMaxBars &&
+                                    bar == Charts::kMaxBars - 1;
+                if (bar >= 0 && !summed && size_t(bar) < clicked.selections.size())
+                    Q_EMIT selectionChosen(clicked.selections[size_t(bar)]);
+            });
+        }
+    }
+    auto *table = new QTableWidget(int(sheet.rows.size()), int(sheet.columns.size()), split);
+    table->setHorizontalHeaderLabels(sheet.columns);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->setAccessibleName(sheet.name);
+    for (int row = 0; row < int(sheet.rows.size()); ++row)
+        for (int column = 0; column < int(sheet.columns.size()); ++column) {
+            const auto &cells = sheet.rows[size_t(row)];
+            auto *item =
+                new QTableWidgetItem(size_t(column) < cells.size()
+                                         ? sheetText(sheet, size_t(column), cells[size_t(column)])
+                                         : QString());
+            if (sheet.numeric[size_t(column)])
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(row, column, item);
+        }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setMaximumSectionSize(260);
+    if (sheet.chart)
+        split->setSizes({520, 400});
+    pageLayout->addWidget(split);
+    m_pages->addTab(page, sheet.name);
+    if (sheet.name == m_front)
+        m_pages->setCurrentIndex(m_pages->count() - 1);
 }

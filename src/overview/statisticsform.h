@@ -113,7 +113,11 @@ class StatisticsForm : public QDialog
 public:
     explicit StatisticsForm(const StatisticsTexts &texts, QWidget *parent = nullptr);
 
+    // The pages, in place of those shown; the one shown stays in front when it is among them,
+    // or once added.
     void setSheets(std::vector<StatisticsSheet> sheets);
+    // More pages after them, as their figures come.
+    void addSheets(std::vector<StatisticsSheet> sheets);
     void setSummary(const QString &summary);
     void showSheet(const QString &name);
     const std::vector<StatisticsSheet> &sheets() const { return m_sheets; }
@@ -138,4 +142,6 @@ private:
     QLabel *m_summary;
     QPushButton *m_print;
     QPushButton *m_csv;
+    QString m_front; // the page to bring to the front once it is there
+    void addPage(int index);
 };

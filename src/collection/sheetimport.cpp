@@ -194,7 +194,7 @@ public:
             for (const int field : m_zeroed)
                 if (after[size_t(field)].isNull())
                     after[size_t(field)] = 0;
-            if (sameValues(after, before)) {
+            if (sameRecord(after, before)) {
                 ++m_plan.unchanged;
                 if (m_preview)
                     m_plan.preview.push_back({update.row, Outcome::Unchanged, after, {}});
@@ -337,22 +337,6 @@ private:
         total = total + number(5) * number(3);
         const TField &ialt = *m_dm.FrimAllTable->Fields()[size_t(m_ialt)];
         stamp[size_t(m_ialt)] = ialt.convert(NumberText::formatGeneral(total));
-    }
-
-    // Whether two records hold the same values as the program shows them.
-    static bool sameValues(const std::vector<QVariant> &a, const std::vector<QVariant> &b)
-    {
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i].toString() == b[i].toString())
-                continue;
-            bool leftNumber = false;
-            bool rightNumber = false;
-            const double l = a[i].toDouble(&leftNumber);
-            const double r = b[i].toDouble(&rightNumber);
-            if (!leftNumber || !rightNumber || l != r)
-                return false;
-        }
-        return true;
     }
 
     void refuse(qint64 row, std::vector<RowProblem> problems)

@@ -1374,10 +1374,6 @@ void TTable::Cancel()
     dataEvent(inserting || othersChanged ? TDataEvent::DataSetChanged : TDataEvent::RecordChanged);
 }
 
-namespace {
-
-// Whether two records hold the same values as the program reads them: empty is empty whatever
-// stored it, and numbers are equal by value.
 bool sameRecord(const std::vector<QVariant> &a, const std::vector<QVariant> &b)
 {
     if (a.size() != b.size())
@@ -1396,8 +1392,6 @@ bool sameRecord(const std::vector<QVariant> &a, const std::vector<QVariant> &b)
     }
     return true;
 }
-
-} // namespace
 
 std::vector<QVariant> TTable::storedRecord(qint64 key) const
 {

@@ -65,6 +65,10 @@ struct TRecordChange
     std::vector<QVariant> after;
 };
 
+// Whether two records hold the same values as the program reads them: empty is empty whatever
+// stored it, and numbers are equal by value.
+bool sameRecord(const std::vector<QVariant> &a, const std::vector<QVariant> &b);
+
 class TTable : public QObject
 {
     Q_OBJECT

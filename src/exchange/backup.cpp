@@ -32,8 +32,9 @@ void placePicture(const QFileInfo &source, const QString &target, const QString 
     if (!previous.isEmpty() && isPlainFile(previous) && earlier.size() == source.size() &&
         earlier.lastModified() == source.lastModified()) {
         std::error_code refused;
-        std::filesystem::create_hard_link(QFile::encodeName(previous).constData(),
-                                          QFile::encodeName(target).constData(), refused);
+        std::filesystem::create_hard_link(std::filesystem::path(previous.toStdU16String()),
+                                          std::filesystem::path(target.toStdU16String()),
+                                          refused);
         if (!refused)
             return;
     }

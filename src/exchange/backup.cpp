@@ -33,8 +33,7 @@ void placePicture(const QFileInfo &source, const QString &target, const QString 
         earlier.lastModified() == source.lastModified()) {
         std::error_code refused;
         std::filesystem::create_hard_link(std::filesystem::path(previous.toStdU16String()),
-                                          std::filesystem::path(target.toStdU16String()),
-                                          refused);
+                                          std::filesystem::path(target.toStdU16String()), refused);
         if (!refused)
             return;
     }

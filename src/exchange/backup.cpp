@@ -79,7 +79,13 @@ QString realPath(const QString &path)
 
 bool within(const QString &path, const QString &folder)
 {
-    return path == folder || path.startsWith(folder + u'/');
+#ifdef Q_OS_WIN
+    // Windows takes a name in any case for the same file.
+    constexpr Qt::CaseSensitivity sameName = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity sameName = Qt::CaseSensitive;
+#endif
+    return path.compare(folder, sameName) == 0 || path.startsWith(folder + u'/', sameName);
 }
 
 } // namespace

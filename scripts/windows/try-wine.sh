@@ -15,6 +15,8 @@ cache="${ALBUMINO_WINDOWS_CACHE:-$HOME/.cache/albumino-windows}"
 folder="${1:-$source_dir/build-windows/Albumino}"
 seconds="${2:-25}"
 
+# Debian's wine64 package keeps its loader and server out of PATH, in /usr/lib/wine.
+export PATH="/usr/lib/wine:$PATH"
 export WINEPREFIX="$cache/wine"
 export WINEDEBUG=-all
 # Wine's Mono and Gecko would be offered for download at the first start: not needed.

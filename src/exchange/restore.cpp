@@ -12,6 +12,9 @@
 #ifdef Q_OS_WIN
 #include <QDirIterator>
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>

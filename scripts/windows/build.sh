@@ -18,9 +18,10 @@
 # A prefix counts as built when its marker file (.albumino-complete) is there: the marker is
 # written last, so a build that was stopped half-way starts again from the beginning.
 #
-# Albumino itself is built in build-windows/ (Release, no tests) and laid out as a Windows
-# program folder in build-windows/Albumino/: albumino.exe with the Qt, MinGW and library DLLs
-# beside it and the pictures, help pages and language files the Linux install places there.
+# Albumino itself is built in build-windows/ (Release, no tests; ALBUMINO_WINDOWS_BUILD names
+# another folder) and laid out as a Windows program folder in build-windows/Albumino/:
+# albumino.exe with the Qt, MinGW and library DLLs beside it and the pictures, help pages and
+# language files the Linux install places there. scripts/windows/try-wine.sh starts it.
 #
 # Qt's own build takes 20-30 minutes with two cores. ALBUMINO_WINDOWS_JOBS sets the number of
 # parallel compile jobs (the default is the number of cores).
@@ -144,6 +145,13 @@ unpack() {
     echo "$work/$name"
 }
 
+# Removes what building a part left in work/: its unpacked source, the copies of the upstream
+# tarballs dpkg-source puts beside it and its build folder (work/<part>-build).
+forget_work() {
+    local package="$1" name="$2" part="$3"
+    rm -rf "${work:?}/$name" "${work:?}/$package"_* "${work:?}/$part-build"
+}
+
 # Qt's upstream tarball alone: Debian's patches to qtbase are written for its Linux build.
 unpack_upstream() {
     local package="$1" name="$2"
@@ -191,7 +199,7 @@ build_qt() {
         -DFEATURE_system_jpeg=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF
     touch "$qt_prefix/$marker"
     log "Qt is built in $(((SECONDS - started) / 60)) minutes: $(du -sh "$qt_prefix" | cut -f1)"
-    rm -rf "${work:?}/qtbase" "${work:?}/qt-build"
+    forget_work qt6-base qtbase qt
 }
 
 # Debian's zlib source leaves out the win32/ folder with the DLL's resource file, so the static
@@ -210,6 +218,7 @@ build_zlib() {
     cp "$src/zlib.h" "$work/zlib-build/zconf.h" "$zlib_prefix/include/"
     cp "$work/zlib-build/libzlibstatic.a" "$zlib_prefix/lib/libz.a"
     touch "$zlib_prefix/$marker"
+    forget_work zlib zlib zlib
 }
 
 # SQLite's source tree makes its one-file amalgamation (sqlite3.c) with tools it builds for
@@ -241,7 +250,8 @@ build_sqlite() {
     cp "$work/sqlite-amalgamation/sqlite3.h" "$work/sqlite-amalgamation/sqlite3ext.h" \
         "$sqlite_prefix/include/"
     touch "$sqlite_prefix/$marker"
-    rm -rf "${work:?}/sqlite" "${work:?}/sqlite-amalgamation"
+    forget_work sqlite3 sqlite sqlite
+    rm -rf "${work:?}/sqlite-amalgamation"
 }
 
 build_jpeg() {
@@ -253,6 +263,7 @@ build_jpeg() {
     src="$(unpack libjpeg-turbo libjpeg-turbo)"
     cmake_build jpeg "$src" "$jpeg_prefix" -DENABLE_STATIC=OFF -DWITH_TURBOJPEG=OFF
     touch "$jpeg_prefix/$marker"
+    forget_work libjpeg-turbo libjpeg-turbo jpeg
 }
 
 build_xlsxwriter() {
@@ -266,6 +277,7 @@ build_xlsxwriter() {
         -DBUILD_SHARED_LIBS=ON -DALBUMINO_WINDOWS_ROOTS="$zlib_prefix" \
         -DZLIB_ROOT="$zlib_prefix"
     touch "$xlsxwriter_prefix/$marker"
+    forget_work libxlsxwriter libxlsxwriter xlsxwriter
 }
 
 # The prefixes Albumino's build searches, as one CMake list.
@@ -315,6 +327,10 @@ make_folder() {
     local runtime
     for runtime in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
         cp "$(mingw_runtime "$runtime")" "$folder/"
+    done
+    # The program and its DLLs without their symbol tables (a third of the size).
+    find "$folder" -iname '*.dll' -o -iname '*.exe' | while read -r binary; do
+        "$mingw-strip" --strip-unneeded "$binary"
     done
     log "The program folder takes $(du -sh "$folder" | cut -f1)"
 }

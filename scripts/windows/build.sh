@@ -2,7 +2,7 @@
 # Builds Albumino for 64-bit Windows on Debian 12, as root, in one command:
 #
 #   scripts/windows/build.sh            everything that is not built yet
-#   scripts/windows/build.sh qt         only the given parts, in the order given
+#   scripts/windows/build.sh qt         only the given stages, in the order given
 #                                       (packages sources qt zlib sqlite jpeg xlsxwriter
 #                                        albumino folder)
 #
@@ -13,7 +13,7 @@
 #       sources/            the Debian source packages and the private APT lists they come from
 #       qt-6.4.2/           Qt for Windows (bin/qt-cmake, the DLLs and the platform plugins)
 #       zlib/ sqlite/ libjpeg-turbo/ libxlsxwriter/     the libraries, one prefix each
-#       logs/               one log per part
+#       logs/               one log per stage
 #
 # A prefix counts as built when its marker file (.albumino-complete) is there: the marker is
 # written last, so a build that was stopped half-way starts again from the beginning.
@@ -145,11 +145,11 @@ unpack() {
     echo "$work/$name"
 }
 
-# Removes what building a part left in work/: its unpacked source, the copies of the upstream
-# tarballs dpkg-source puts beside it and its build folder (work/<part>-build).
+# Removes what building a library left in work/: its unpacked source, the copies of the
+# upstream tarballs dpkg-source puts beside it and its build folder (work/<stage>-build).
 forget_work() {
-    local package="$1" name="$2" part="$3"
-    rm -rf "${work:?}/$name" "${work:?}/$package"_* "${work:?}/$part-build"
+    local package="$1" name="$2" stage="$3"
+    rm -rf "${work:?}/$name" "${work:?}/$package"_* "${work:?}/$stage-build"
 }
 
 # Qt's upstream tarball alone: Debian's patches to qtbase are written for its Linux build.
@@ -353,14 +353,14 @@ mingw_runtime() {
 }
 
 main() {
-    local parts=("$@")
-    if [ ${#parts[@]} -eq 0 ]; then
-        parts=(packages sources qt zlib sqlite jpeg xlsxwriter albumino folder)
+    local stages=("$@")
+    if [ ${#stages[@]} -eq 0 ]; then
+        stages=(packages sources qt zlib sqlite jpeg xlsxwriter albumino folder)
     fi
     mkdir -p "$cache" "$sources" "$logs" "$work"
-    local part
-    for part in "${parts[@]}"; do
-        case "$part" in
+    local stage
+    for stage in "${stages[@]}"; do
+        case "$stage" in
             packages) install_packages ;;
             sources) fetch_sources ;;
             qt) build_qt ;;
@@ -371,7 +371,7 @@ main() {
             albumino) build_albumino ;;
             folder) make_folder ;;
             *)
-                echo "Unknown part: $part" >&2
+                echo "Unknown stage: $stage" >&2
                 return 2
                 ;;
         esac

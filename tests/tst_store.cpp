@@ -1543,6 +1543,19 @@ private Q_SLOTS:
         QCOMPARE(TableFiles::contents(path).size(), 1);
     }
 
+    // A collection in a folder whose name has letters of any script (outside Windows' ANSI
+    // code page too) is made and opened under exactly that name.
+    void aFileInAFolderOfAnyNameIsOpened()
+    {
+        const QString folder = QDir(m_dir->path()).filePath(u"Frimærker Ωμέγα ✓"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(u"Søren.db"_s);
+        SqliteFile::create(path, u"Søren.db"_s)->execute("CREATE TABLE t (a INTEGER)");
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"Søren.db"_s});
+        SqliteFile::openReadOnly(path, u"Søren.db"_s)->execute("SELECT count(*) FROM t");
+    }
+
     void keyViolationKeepsTheInsert()
     {
         auto countries = openTable(countryDef());

@@ -32,8 +32,8 @@ void placePicture(const QFileInfo &source, const QString &target, const QString 
     if (!previous.isEmpty() && isPlainFile(previous) && earlier.size() == source.size() &&
         earlier.lastModified() == source.lastModified()) {
         std::error_code refused;
-        std::filesystem::create_hard_link(QFile::encodeName(previous).constData(),
-                                          QFile::encodeName(target).constData(), refused);
+        std::filesystem::create_hard_link(std::filesystem::path(previous.toStdU16String()),
+                                          std::filesystem::path(target.toStdU16String()), refused);
         if (!refused)
             return;
     }
@@ -79,7 +79,13 @@ QString realPath(const QString &path)
 
 bool within(const QString &path, const QString &folder)
 {
-    return path == folder || path.startsWith(folder + u'/');
+#ifdef Q_OS_WIN
+    // Windows takes a name in any case for the same file.
+    constexpr Qt::CaseSensitivity sameName = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity sameName = Qt::CaseSensitive;
+#endif
+    return path.compare(folder, sameName) == 0 || path.startsWith(folder + u'/', sameName);
 }
 
 } // namespace

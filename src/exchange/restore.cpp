@@ -9,8 +9,17 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <QDirIterator>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,6 +60,24 @@ QString markerOf(const QString &dataFolder)
 
 // Writes what the file system holds of the folder's files to the disk, so that the renames
 // that follow never find a copy that a power failure could still lose.
+#ifdef Q_OS_WIN
+// Windows writes out one file at a time: each file under the folder in turn.
+void syncFileSystem(const QString &folder)
+{
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const std::wstring name = QDir::toNativeSeparators(files.next()).toStdWString();
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            continue;
+        FlushFileBuffers(file);
+        CloseHandle(file);
+    }
+}
+#else
 void syncFileSystem(const QString &folder)
 {
     const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -59,6 +86,7 @@ void syncFileSystem(const QString &folder)
     ::syncfs(descriptor);
     ::close(descriptor);
 }
+#endif
 
 void renameFolder(const QString &from, const QString &to)
 {

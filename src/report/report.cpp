@@ -377,8 +377,8 @@ void Document::writePdf(const QString &path) const
         throw cannot(u"the file is not complete"_s);
     written.close();
     std::error_code error;
-    std::filesystem::rename(QFile::encodeName(partial).constData(),
-                            QFile::encodeName(path).constData(), error);
+    std::filesystem::rename(std::filesystem::path(partial.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), error);
     if (error)
         throw cannot(QString::fromStdString(error.message()));
 }

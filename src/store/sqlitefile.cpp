@@ -185,7 +185,9 @@ std::shared_ptr<SqliteFile> SqliteFile::connect(const QString &key, const QStrin
     const int flags = SQLITE_OPEN_NOMUTEX |
                       (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(QFile::encodeName(key).constData(), &db, flags, nullptr);
+    // SQLite reads the name as UTF-8 everywhere (on Windows too, where the local 8-bit
+    // encoding of a name would be the ANSI code page).
+    const int rc = sqlite3_open_v2(key.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason =
             db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));

@@ -1,0 +1,381 @@
+#!/usr/bin/env bash
+# Builds Albumino for 64-bit Windows on Debian 12, as root, in one command:
+#
+#   scripts/windows/build.sh            everything that is not built yet
+#   scripts/windows/build.sh qt         only the given stages, in the order given
+#                                       (packages sources qt zlib sqlite jpeg xlsxwriter
+#                                        albumino folder)
+#
+# Qt 6.4.2 (qtbase) and the libraries Albumino links with are cross-compiled from Debian's own
+# sources with MinGW-w64 into a cache outside the checkout, once:
+#
+#   ${ALBUMINO_WINDOWS_CACHE:-$HOME/.cache/albumino-windows}/
+#       sources/            the Debian source packages and the private APT lists they come from
+#       qt-6.4.2/           Qt for Windows (bin/qt-cmake, the DLLs and the platform plugins)
+#       zlib/ sqlite/ libjpeg-turbo/ libxlsxwriter/     the libraries, one prefix each
+#       logs/               one log per stage
+#
+# A prefix counts as built when its marker file (.albumino-complete) is there: the marker is
+# written last, so a build that was stopped half-way starts again from the beginning.
+#
+# Albumino itself is built in build-windows/ (Release, no tests; ALBUMINO_WINDOWS_BUILD names
+# another folder) and laid out as a Windows program folder in build-windows/Albumino/:
+# albumino.exe with the Qt, MinGW and library DLLs beside it and the pictures, help pages and
+# language files the Linux install places there. scripts/windows/try-wine.sh starts it.
+#
+# Qt's own build takes 20-30 minutes with two cores. ALBUMINO_WINDOWS_JOBS sets the number of
+# parallel compile jobs (the default is the number of cores).
+set -euo pipefail
+
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+toolchain="$source_dir/scripts/windows/mingw-toolchain.cmake"
+cache="${ALBUMINO_WINDOWS_CACHE:-$HOME/.cache/albumino-windows}"
+jobs="${ALBUMINO_WINDOWS_JOBS:-$(nproc)}"
+build_dir="${ALBUMINO_WINDOWS_BUILD:-$source_dir/build-windows}"
+
+qt_version=6.4.2
+qt_prefix="$cache/qt-$qt_version"
+zlib_prefix="$cache/zlib"
+sqlite_prefix="$cache/sqlite"
+jpeg_prefix="$cache/libjpeg-turbo"
+xlsxwriter_prefix="$cache/libxlsxwriter"
+sources="$cache/sources"
+logs="$cache/logs"
+work="$cache/work"
+marker=".albumino-complete"
+mingw=x86_64-w64-mingw32
+
+# What the cross build needs from Debian: the compilers, Qt's host tools (moc, rcc, uic) of the
+# same Qt version, dpkg-source to unpack Debian's sources, the build tools of the libraries (nasm
+# for libjpeg-turbo's SIMD code, tcl for SQLite's amalgamation) and Wine with a virtual display
+# to start the result once.
+packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+    qt6-base-dev cmake ninja-build pkg-config xz-utils dpkg-dev nasm tcl gcc make
+    wine64 xvfb xauth imagemagick
+)
+
+log() {
+    echo "[$(date +%H:%M:%S)] $*"
+}
+
+# Runs a command with its output in logs/<name>.log; on failure shows the log's end.
+logged() {
+    local name="$1"
+    shift
+    if ! "$@" >>"$logs/$name.log" 2>&1; then
+        echo "Failed: $*" >&2
+        echo "The last lines of $logs/$name.log:" >&2
+        tail -n 40 "$logs/$name.log" >&2
+        return 1
+    fi
+}
+
+is_built() {
+    [ -f "$1/$marker" ]
+}
+
+# Starts a prefix afresh: whatever a stopped build left there is removed.
+fresh_prefix() {
+    rm -rf "$1"
+    mkdir -p "$1"
+}
+
+install_packages() {
+    local missing=() package
+    for package in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "The Windows build needs these Debian packages: ${missing[*]}" >&2
+        echo "Run this script as root, or install them first." >&2
+        return 1
+    fi
+    log "Installing ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+# apt-get with a sources list of our own: deb-src entries for Debian's archive, with lists kept
+# in the cache. The system's sources and lists are neither read nor changed.
+private_apt() {
+    apt-get -o Dir::Etc::sourcelist="$sources/apt/sources.list" \
+        -o Dir::Etc::sourceparts=- \
+        -o Dir::State::Lists="$sources/apt/lists" \
+        -o Dir::Cache="$sources/apt/cache" \
+        -o APT::Sandbox::User=root \
+        "$@"
+}
+
+fetch_sources() {
+    mkdir -p "$sources/apt/lists/partial" "$sources/apt/cache/archives/partial"
+    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    cat >"$sources/apt/sources.list" <<EOF
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm bookworm-updates main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
+    log "Reading the list of Debian's source packages"
+    logged sources private_apt update
+    local package
+    for package in qt6-base zlib sqlite3 libjpeg-turbo libxlsxwriter; do
+        if ! ls "$sources/$package"_*.dsc >/dev/null 2>&1; then
+            log "Fetching the source of $package"
+            # A mirror may not carry the security archive's sources: then the release's own.
+            if ! (cd "$sources" && logged sources private_apt source --download-only "$package"); then
+                log "Fetching the source of $package as released in bookworm"
+                (cd "$sources" &&
+                    logged sources private_apt source --download-only "$package/bookworm")
+            fi
+        fi
+    done
+}
+
+# A source package unpacked afresh into work/<name> with Debian's patches (its security fixes
+# among them) applied; prints the unpacked folder.
+unpack() {
+    local package="$1" name="$2"
+    local dsc
+    dsc="$(ls "$sources/$package"_*.dsc | sort -V | tail -n 1)"
+    rm -rf "${work:?}/$name"
+    logged sources dpkg-source --no-check -x "$dsc" "$work/$name"
+    echo "$work/$name"
+}
+
+# Removes what building a library left in work/: its unpacked source, the copies of the
+# upstream tarballs dpkg-source puts beside it and its build folder (work/<stage>-build).
+forget_work() {
+    local package="$1" name="$2" stage="$3"
+    rm -rf "${work:?}/$name" "${work:?}/$package"_* "${work:?}/$stage-build"
+}
+
+# Qt's upstream tarball alone: Debian's patches to qtbase are written for its Linux build.
+unpack_upstream() {
+    local package="$1" name="$2"
+    local tarball
+    tarball="$(ls "$sources/$package"_*.orig.tar.* | head -n 1)"
+    rm -rf "${work:?}/$name"
+    mkdir -p "$work/$name"
+    tar -xf "$tarball" -C "$work/$name" --strip-components=1
+    echo "$work/$name"
+}
+
+# Configures, builds and installs a CMake project for Windows.
+cmake_build() {
+    local name="$1" src="$2" prefix="$3"
+    shift 3
+    logged "$name" cmake -S "$src" -B "$work/$name-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" \
+        "$@"
+    logged "$name" cmake --build "$work/$name-build" --parallel "$jobs"
+    logged "$name" cmake --install "$work/$name-build"
+}
+
+build_qt() {
+    is_built "$qt_prefix" && return 0
+    log "Building Qt $qt_version for Windows (20-30 minutes; log: $logs/qt.log)"
+    local started=$SECONDS
+    : >"$logs/qt.log"
+    fresh_prefix "$qt_prefix"
+    local src
+    src="$(unpack_upstream qt6-base qtbase)"
+    # Debian's Qt provides the build tools (moc, rcc, uic) for the build machine. Qt's own
+    # copies of zlib, libpng, libjpeg, PCRE2, HarfBuzz and FreeType are built in. What Albumino
+    # does not use is left out: SQL drivers, D-Bus, Vulkan, OpenSSL (Windows' own TLS is
+    # used) and tablet input, whose Wintab header Debian's source does not carry. OpenGL stays
+    # on: the windows platform plugin needs it.
+    cmake_build qt "$src" "$qt_prefix" \
+        -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF \
+        -DFEATURE_openssl=OFF -DINPUT_openssl=no -DFEATURE_tabletevent=OFF \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
+        -DFEATURE_system_jpeg=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF
+    touch "$qt_prefix/$marker"
+    log "Qt is built in $(((SECONDS - started) / 60)) minutes: $(du -sh "$qt_prefix" | cut -f1)"
+    forget_work qt6-base qtbase qt
+}
+
+# Debian's zlib source leaves out the win32/ folder with the DLL's resource file, so the static
+# library alone is built and installed by hand: libxlsxwriter and Albumino each link it in.
+build_zlib() {
+    is_built "$zlib_prefix" && return 0
+    log "Building zlib"
+    : >"$logs/zlib.log"
+    fresh_prefix "$zlib_prefix"
+    local src
+    src="$(unpack zlib zlib)"
+    logged zlib cmake -S "$src" -B "$work/zlib-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+    logged zlib cmake --build "$work/zlib-build" --parallel "$jobs" --target zlibstatic
+    mkdir -p "$zlib_prefix/include" "$zlib_prefix/lib"
+    cp "$src/zlib.h" "$work/zlib-build/zconf.h" "$zlib_prefix/include/"
+    cp "$work/zlib-build/libzlibstatic.a" "$zlib_prefix/lib/libz.a"
+    touch "$zlib_prefix/$marker"
+    forget_work zlib zlib zlib
+}
+
+# SQLite's source tree makes its one-file amalgamation (sqlite3.c) with tools it builds for
+# the build machine and tclsh; the amalgamation is then compiled into a DLL for Windows with
+# the options Debian's own build enables.
+build_sqlite() {
+    is_built "$sqlite_prefix" && return 0
+    log "Building SQLite"
+    : >"$logs/sqlite.log"
+    fresh_prefix "$sqlite_prefix"
+    local src
+    src="$(unpack sqlite3 sqlite)"
+    mkdir -p "$work/sqlite-amalgamation"
+    (cd "$work/sqlite-amalgamation" &&
+        logged sqlite "$src/configure" --disable-tcl &&
+        logged sqlite make -j"$jobs" sqlite3.c)
+    local options=(
+        -O2 -DNDEBUG -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS4
+        -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE -DSQLITE_ENABLE_JSON1
+        -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_UNLOCK_NOTIFY
+        -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_SECURE_DELETE -DSQLITE_MAX_VARIABLE_NUMBER=250000
+        "-DSQLITE_API=__declspec(dllexport)"
+    )
+    mkdir -p "$sqlite_prefix/bin" "$sqlite_prefix/lib" "$sqlite_prefix/include"
+    logged sqlite "$mingw-gcc-posix" "${options[@]}" -shared \
+        "$work/sqlite-amalgamation/sqlite3.c" \
+        -o "$sqlite_prefix/bin/libsqlite3-0.dll" \
+        -Wl,--out-implib,"$sqlite_prefix/lib/libsqlite3.dll.a"
+    cp "$work/sqlite-amalgamation/sqlite3.h" "$work/sqlite-amalgamation/sqlite3ext.h" \
+        "$sqlite_prefix/include/"
+    touch "$sqlite_prefix/$marker"
+    forget_work sqlite3 sqlite sqlite
+    rm -rf "${work:?}/sqlite-amalgamation"
+}
+
+build_jpeg() {
+    is_built "$jpeg_prefix" && return 0
+    log "Building libjpeg-turbo"
+    : >"$logs/jpeg.log"
+    fresh_prefix "$jpeg_prefix"
+    local src
+    src="$(unpack libjpeg-turbo libjpeg-turbo)"
+    cmake_build jpeg "$src" "$jpeg_prefix" -DENABLE_STATIC=OFF -DWITH_TURBOJPEG=OFF
+    touch "$jpeg_prefix/$marker"
+    forget_work libjpeg-turbo libjpeg-turbo jpeg
+}
+
+build_xlsxwriter() {
+    is_built "$xlsxwriter_prefix" && return 0
+    log "Building libxlsxwriter"
+    : >"$logs/xlsxwriter.log"
+    fresh_prefix "$xlsxwriter_prefix"
+    local src
+    src="$(unpack libxlsxwriter libxlsxwriter)"
+    cmake_build xlsxwriter "$src" "$xlsxwriter_prefix" \
+        -DBUILD_SHARED_LIBS=ON -DALBUMINO_WINDOWS_ROOTS="$zlib_prefix" \
+        -DZLIB_ROOT="$zlib_prefix"
+    touch "$xlsxwriter_prefix/$marker"
+    forget_work libxlsxwriter libxlsxwriter xlsxwriter
+}
+
+# The prefixes Albumino's build searches, as one CMake list.
+windows_roots() {
+    local IFS=';'
+    local roots=("$qt_prefix" "$zlib_prefix" "$sqlite_prefix" "$jpeg_prefix" "$xlsxwriter_prefix")
+    echo "${roots[*]}"
+}
+
+build_albumino() {
+    log "Building Albumino for Windows in $build_dir"
+    : >"$logs/albumino.log"
+    local started=$SECONDS
+    # Qt's qt-cmake loads the MinGW toolchain file after its own; the toolchain searches the
+    # prefixes of the other libraries (and their pkg-config files) besides Qt's.
+    logged albumino "$qt_prefix/bin/qt-cmake" -S "$source_dir" -B "$build_dir" -G Ninja \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
+        -DALBUMINO_WINDOWS_ROOTS="$(windows_roots)" \
+        -DCMAKE_BUILD_TYPE=Release -DALBUMINO_TESTS=OFF -DALBUMINO_WERROR=OFF
+    logged albumino cmake --build "$build_dir" --parallel "$jobs" --target albumino
+    log "Albumino is built in $((SECONDS - started)) seconds"
+}
+
+# The program folder: what the Linux install lays out, and every DLL albumino.exe needs.
+make_folder() {
+    local folder="$build_dir/Albumino"
+    log "Laying out the program folder $folder"
+    rm -rf "$folder"
+    logged albumino cmake --install "$build_dir" --prefix "$folder"
+    # Qt's DLLs and plugins: the platform plugins (windows, and offscreen for running without a
+    # desktop), the Windows styles, the image formats and Windows' own TLS for Network.
+    local module
+    for module in Core Gui Widgets PrintSupport Network; do
+        cp "$qt_prefix/bin/Qt6$module.dll" "$folder/"
+    done
+    local plugins
+    for plugins in platforms styles imageformats tls; do
+        if [ -d "$qt_prefix/plugins/$plugins" ]; then
+            mkdir -p "$folder/$plugins"
+            cp "$qt_prefix/plugins/$plugins/"*.dll "$folder/$plugins/"
+        fi
+    done
+    # The libraries Albumino links with.
+    cp "$sqlite_prefix/bin/"*.dll "$jpeg_prefix/bin/"*.dll \
+        "$xlsxwriter_prefix/bin/"*.dll "$folder/"
+    # MinGW's runtime: the C++ library, the exception unwinder and the threads.
+    local runtime
+    for runtime in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+        cp "$(mingw_runtime "$runtime")" "$folder/"
+    done
+    # The program and its DLLs without their symbol tables (a third of the size).
+    find "$folder" -iname '*.dll' -o -iname '*.exe' | while read -r binary; do
+        "$mingw-strip" --strip-unneeded "$binary"
+    done
+    log "The program folder takes $(du -sh "$folder" | cut -f1)"
+}
+
+# Where MinGW keeps one of its runtime DLLs (the posix compilers' own copies first).
+mingw_runtime() {
+    local found
+    found="$("$mingw-g++-posix" -print-file-name="$1")"
+    if [ ! -f "$found" ]; then
+        found="$(find /usr/lib/gcc/$mingw /usr/$mingw -name "$1" -path '*posix*' | head -n 1)"
+    fi
+    if [ ! -f "$found" ]; then
+        found="$(find /usr/lib/gcc/$mingw /usr/$mingw -name "$1" | head -n 1)"
+    fi
+    if [ -z "$found" ]; then
+        echo "MinGW's $1 was not found" >&2
+        return 1
+    fi
+    echo "$found"
+}
+
+main() {
+    local stages=("$@")
+    if [ ${#stages[@]} -eq 0 ]; then
+        stages=(packages sources qt zlib sqlite jpeg xlsxwriter albumino folder)
+    fi
+    mkdir -p "$cache" "$sources" "$logs" "$work"
+    local stage
+    for stage in "${stages[@]}"; do
+        case "$stage" in
+            packages) install_packages ;;
+            sources) fetch_sources ;;
+            qt) build_qt ;;
+            zlib) build_zlib ;;
+            sqlite) build_sqlite ;;
+            jpeg) build_jpeg ;;
+            xlsxwriter) build_xlsxwriter ;;
+            albumino) build_albumino ;;
+            folder) make_folder ;;
+            *)
+                echo "Unknown stage: $stage" >&2
+                return 2
+                ;;
+        esac
+    done
+}
+
+main "$@"

@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <array>
 #include <optional>
 #include <set>
 
@@ -64,6 +65,17 @@ struct PickList
     QSet<QString> values; // case folded
 };
 
+// The stamp fields whose values a save adds to a pick list, each with its list.
+std::array<std::pair<QString, TTable *>, 6> pickLists(const TDM &dm)
+{
+    return {{{u"Katalog"_s, dm.KataTable},
+             {u"Serie"_s, dm.SerieTable},
+             {u"Farve"_s, dm.FarveTable},
+             {u"Art"_s, dm.ArtTable},
+             {u"Type"_s, dm.TypeTable},
+             {u"Kvalitet"_s, dm.KvalitetTable}}};
+}
+
 // "12,50" or "-0,5" where the regional settings have a decimal point, and "12.50" where
 // they have a comma: digits, the other separator once, digits.
 std::optional<double> otherDecimal(const QString &text)
@@ -97,11 +109,7 @@ public:
             m_zeroed.push_back(stamps.FieldByName(name)->Index());
         for (const QString &country : dm.LandTable->distinctTexts(u"Land"_s))
             m_countries.insert(country.toCaseFolded(), country);
-        const std::pair<QString, TTable *> lists[] = {
-            {u"Katalog"_s, dm.KataTable}, {u"Serie"_s, dm.SerieTable},
-            {u"Farve"_s, dm.FarveTable},  {u"Art"_s, dm.ArtTable},
-            {u"Type"_s, dm.TypeTable},    {u"Kvalitet"_s, dm.KvalitetTable}};
-        for (const auto &[name, list] : lists) {
+        for (const auto &[name, list] : pickLists(dm)) {
             QSet<QString> values;
             for (const QString &value : list->distinctTexts(name))
                 values.insert(value.toCaseFolded());
@@ -432,11 +440,7 @@ void Collection::importSheet(SheetImport::Plan &plan, const Exchange::Progress &
         for (const QString &country : std::as_const(plan.newCountries))
             additions.back().records.push_back(recordOf(*m_dm.LandTable, u"Land"_s, country));
     }
-    const std::pair<QString, TTable *> lists[] = {
-        {u"Katalog"_s, m_dm.KataTable}, {u"Serie"_s, m_dm.SerieTable},
-        {u"Farve"_s, m_dm.FarveTable},  {u"Art"_s, m_dm.ArtTable},
-        {u"Type"_s, m_dm.TypeTable},    {u"Kvalitet"_s, m_dm.KvalitetTable}};
-    for (const auto &[name, list] : lists) {
+    for (const auto &[name, list] : pickLists(m_dm)) {
         Additions values{list, {}};
         for (const auto &[field, value] : plan.newValues)
             if (field == name)

@@ -12,6 +12,7 @@
 #include "collectiongenerator.h"
 #include "data/dm.h"
 #include "store/databaseerror.h"
+#include "store/table.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,6 +81,9 @@ int run(const QString &program, int stamps, int repeat)
                                     "Ubrugt, Stemplet, Ustemplet, Ialt, VaerdiUbrugt, "
                                     "VaerdiStemplet, VaerdiUstemplet FROM Tmb_Mark",
                                     repeat);
+    // The first figures read the stamp fields into memory; later ones count from there.
+    const double firstRead =
+        millisecondsOf([&] { collection.catchUpStatistics(std::numeric_limits<int>::max()); });
     std::vector<double> figures;
     std::vector<double> wanted;
     std::vector<double> swaps;
@@ -95,13 +100,26 @@ int run(const QString &program, int stamps, int repeat)
         }));
         swaps.push_back(millisecondsOf([&] { swapStamps = collection.overviewSwapList().size(); }));
     }
+    // A save between the figures: the copy takes that one stamp from the file.
+    std::vector<double> afterSave;
+    TTable &overview = *dm.FrimAllTable;
+    for (int i = 0; i < repeat; ++i) {
+        overview.First();
+        overview.Edit();
+        overview.FieldByName(u"Ubrugt"_s)->setAsInteger(i % 3);
+        overview.Post();
+        afterSave.push_back(millisecondsOf([&] { collection.overviewStatistics(); }));
+    }
     std::printf("%lld stamps listed: %zu wanted, %zu catalogues with gaps, %zu to swap; "
                 "median of %d runs\n\n",
                 static_cast<long long>(listed), wantedStamps, gaps, swapStamps, repeat);
     std::printf("%-44s %9s %8s\n", "", "median ms", "÷ raw");
     std::printf("%-44s %9.1f\n", "raw SQLite: GROUP BY Land over every stamp", raw);
     std::printf("%-44s %9.1f\n", "raw SQLite: one pass over the fields counted", onePass);
+    std::printf("%-44s %9.1f %7.1fx  (once, in steps the window spreads out)\n",
+                "reading the stamp fields into memory", firstRead, firstRead / raw);
     report("every figure of the statistics", median(figures), raw, large ? 500 : 60);
+    report("a save, then every figure again", median(afterSave), raw, large ? 500 : 60);
     report("the want list with its gaps", median(wanted), raw, large ? 500 : 60);
     report("the swap list", median(swaps), raw, large ? 200 : 60);
     std::printf("\npeak memory of the process: %ld MB\n", peakMemoryMegabytes());

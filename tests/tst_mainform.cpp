@@ -1173,6 +1173,15 @@ private Q_SLOTS:
         QCOMPARE(program.dm.FrimAllTable->RecordCount(), 1);
         QCOMPARE(window.ui().PageControl1->currentWidget(), window.ui().TabSheet3);
 
+        // A save while the window is open: its figures follow without "Opdater".
+        QTRY_COMPARE(form->sheets().front().rows.size(), size_t(1));
+        TTable &overview = *program.dm.FrimAllTable;
+        TField &unused = *overview.FieldByName(u"Ubrugt"_s);
+        overview.Edit();
+        unused.setAsInteger(unused.AsInteger() + 5);
+        overview.Post();
+        QTRY_COMPARE(form->sheets().front().rows[0][2].toLongLong(), 6);
+
         window.ui().Mangelliste1->trigger();
         QTRY_COMPARE(form->pages()->tabText(form->currentSheet()), u"Mangelliste"_s);
     }

@@ -19,6 +19,25 @@ Q_DECLARE_METATYPE(Condition)
 
 namespace {
 
+// The writes the figures follow.
+enum class Write
+{
+    StampSaved,
+    StampAdded,
+    StampDeleted,
+    CountryRenamed,
+    ManyAtOnce,
+    Undone,
+    AnotherProgram,
+    TablesOpenedAgain,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Write)
+
+namespace {
+
 // A stamp as the stamp page saves it; an empty count or value is saved as 0.
 struct NewStamp
 {
@@ -390,6 +409,162 @@ private Q_SLOTS:
         QCOMPARE(dataDigests(), before);
         overview.Cancel();
         QCOMPARE(dataDigests(), before);
+    }
+
+    // The figures over the listed stamps as SQLite counts them from the stamp file: stamps,
+    // copies and value, each country's, the stamps wanted and those to swap.
+    QStringList figuresInTheFile()
+    {
+        QStringList figures;
+        const QString copies = u"IFNULL(Ubrugt, 0) + IFNULL(Stemplet, 0) + IFNULL(Ustemplet, 0)"_s;
+        const auto add = [&](const std::vector<QVariant> &row) {
+            QStringList values;
+            for (const QVariant &value : row)
+                values.append(value.toString());
+            figures.append(values.join(u' '));
+        };
+        TTable &overview = *dm().FrimAllTable;
+        overview.Aggregate(
+            u"'all', COUNT(*), SUM(%1), SUM(albumino_scaled(Ialt, 10000))"_s.arg(copies), QString(),
+            add);
+        overview.Aggregate(u"IFNULL(Land, ''), COUNT(*), SUM(%1), "
+                           "SUM(albumino_scaled(Ialt, 10000))"_s.arg(copies),
+                           u"GROUP BY 1 ORDER BY 1"_s, add);
+        overview.Aggregate(u"'wanted', COUNT(*)"_s, u"%1 = 0"_s.arg(copies), QString(), add);
+        overview.Aggregate(u"'to swap', COUNT(*)"_s,
+                           u"Ubrugt > 1 OR Stemplet > 1 OR Ustemplet > 1"_s, QString(), add);
+        return figures;
+    }
+
+    QStringList figuresCounted()
+    {
+        const Statistics::Figures counted = collection().overviewStatistics();
+        const auto units = [](double money) { return QString::number(qRound64(money * 10000)); };
+        QStringList figures{
+            u"all %1 %2 %3"_s.arg(counted.stamps).arg(counted.copies).arg(units(counted.value))};
+        std::vector<Statistics::Group> countries = counted.countries;
+        std::sort(countries.begin(), countries.end(),
+                  [](const auto &a, const auto &b) { return a.name < b.name; });
+        for (const Statistics::Group &country : countries)
+            figures.append(u"%1 %2 %3 %4"_s.arg(country.name)
+                               .arg(country.stamps)
+                               .arg(country.copies)
+                               .arg(units(country.value)));
+        figures.append(u"wanted %1"_s.arg(collection().overviewWantList().stamps.size()));
+        figures.append(u"to swap %1"_s.arg(collection().overviewSwapList().size()));
+        return figures;
+    }
+
+    void write(Write how)
+    {
+        TTable &overview = *dm().FrimAllTable;
+        const QString stampFile = QDir(m_folders.data).filePath(overview.TableName());
+        switch (how) {
+        case Write::StampSaved:
+        case Write::Undone:
+            overview.First();
+            overview.Edit();
+            overview.FieldByName(u"Ubrugt"_s)->setAsInteger(7);
+            overview.FieldByName(u"Land"_s)->setAsString(u"Åland"_s);
+            overview.Post();
+            if (how == Write::Undone)
+                collection().undo();
+            break;
+        case Write::StampAdded:
+            overview.Append();
+            overview.FieldByName(u"Land"_s)->setAsString(u"Grønland"_s);
+            overview.FieldByName(u"Stemplet"_s)->setAsInteger(3);
+            overview.FieldByName(u"VaerdiStemplet"_s)->setAsFloat(2.25);
+            overview.Post();
+            break;
+        case Write::StampDeleted:
+            overview.Last();
+            overview.Delete();
+            break;
+        case Write::CountryRenamed:
+            overview.ReplaceValues(u"Land"_s, u"Danmark"_s, u"Dänemark"_s);
+            break;
+        case Write::ManyAtOnce: {
+            std::vector<TRecordChange> changes;
+            for (const qint64 key : overview.keysInOrder()) {
+                TRecordChange change;
+                change.key = key;
+                change.before = overview.StoredRecords({key}).front();
+                change.after = change.before;
+                change.after[size_t(overview.FieldByName(u"Ustemplet"_s)->Index())] = 4;
+                changes.push_back(std::move(change));
+            }
+            overview.WriteRecords(changes);
+            break;
+        }
+        case Write::AnotherProgram:
+            QCOMPARE(TableFiles::runSql(stampFile, u"UPDATE Tmb_Mark SET Ubrugt = 9, "
+                                                   "Land = 'Norge' WHERE Land = 'Åland'"_s),
+                     QString());
+            break;
+        case Write::TablesOpenedAgain:
+            dm().CloseTables();
+            QCOMPARE(
+                TableFiles::runSql(stampFile, u"DELETE FROM Tmb_Mark WHERE Land = 'Danmark'"_s),
+                QString());
+            dm().OpenTables();
+            collection().showAllInOverview();
+            break;
+        }
+    }
+
+    void theFiguresFollowEveryWrite_data()
+    {
+        QTest::addColumn<Write>("how");
+        QTest::newRow("a stamp saved") << Write::StampSaved;
+        QTest::newRow("a stamp added") << Write::StampAdded;
+        QTest::newRow("a stamp deleted") << Write::StampDeleted;
+        QTest::newRow("a country renamed in its stamps") << Write::CountryRenamed;
+        QTest::newRow("many stamps at once") << Write::ManyAtOnce;
+        QTest::newRow("a save undone") << Write::Undone;
+        QTest::newRow("another program") << Write::AnotherProgram;
+        QTest::newRow("the tables opened again") << Write::TablesOpenedAgain;
+    }
+
+    void theFiguresFollowEveryWrite()
+    {
+        QFETCH(Write, how);
+        addStamps();
+        QCOMPARE(figuresCounted(), figuresInTheFile());
+        const QStringList before = figuresInTheFile();
+        write(how);
+        if (how != Write::Undone)
+            QVERIFY(figuresInTheFile() != before);
+        QCOMPARE(figuresCounted(), figuresInTheFile());
+        // And again, with nothing written between.
+        QCOMPARE(figuresCounted(), figuresInTheFile());
+    }
+
+    void readingInStepsMeetsWrites()
+    {
+        addStamps();
+        TTable &overview = *dm().FrimAllTable;
+        int steps = 0;
+        while (!collection().catchUpStatistics(2)) {
+            const double read = collection().statisticsReadFraction();
+            QVERIFY(read >= 0 && read <= 1);
+            // Between the steps: a stamp already read changes, one after it goes, and one is
+            // added after the last.
+            if (++steps == 1) {
+                overview.First();
+                overview.Edit();
+                overview.FieldByName(u"Stemplet"_s)->setAsInteger(5);
+                overview.Post();
+                overview.Last();
+                overview.Delete();
+                overview.Append();
+                overview.FieldByName(u"Land"_s)->setAsString(u"Island"_s);
+                overview.FieldByName(u"Ubrugt"_s)->setAsInteger(2);
+                overview.Post();
+            }
+        }
+        QVERIFY(steps >= 3);
+        QCOMPARE(figuresCounted(), figuresInTheFile());
     }
 
     void acquisitionYears_data()

@@ -148,8 +148,13 @@ public:
     // --- the collection at a glance -------------------------------------------------------
 
     // Figures over the stamps the overview lists, whatever its selection, search and
-    // conditions, read in a few queries over the stamp file: what is saved counts, the
-    // overview's cursor stays where it is and nothing is written.
+    // conditions: what is saved counts, the overview's cursor stays where it is and nothing
+    // is written. They are counted from a copy of the stamp fields they need, kept in memory
+    // and current with every save; the first figures read it from the stamp file, which
+    // catchUpStatistics() does in steps, at most `stamps` a call, true once it is current.
+    bool catchUpStatistics(int stamps);
+    // How much of the stamp file the copy being read has, from 0 to 1.
+    double statisticsReadFraction();
     Statistics::Figures overviewStatistics();
     // The listed stamps with no copy, and the gaps in the catalogue numbers of every listed
     // country and catalogue.
@@ -414,6 +419,9 @@ private:
     QString m_selectedValue;
     std::optional<qint64> m_overviewSum;
     std::optional<qint64> m_countrySum;
+    // The statistics' copy of the stamp fields, made when first asked.
+    std::unique_ptr<Statistics::Counter> m_statistics;
+    Statistics::Counter &statisticsCounter();
     QString m_countryOfSum;
     // A country renamed by the post being made: its stamps follow once it is saved.
     std::optional<std::pair<QString, QString>> m_renamedCountry;

@@ -7,7 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
+
+class TKeptColumns;
+class TTable;
 
 namespace Statistics {
 
@@ -120,6 +124,44 @@ struct Swap
     int used = 0;
     int uncancelled = 0;
     double value = 0;
+};
+
+// Counts the figures and lists over stamps given by their keys, from a copy of the stamp
+// fields they need that is kept in memory and follows every save: read once, in steps, and
+// then each figure is a pass over memory, quick at a million stamps.
+struct Listed;
+
+class Counter
+{
+public:
+    explicit Counter(TTable &stamps);
+    ~Counter();
+    Counter(const Counter &) = delete;
+    Counter &operator=(const Counter &) = delete;
+
+    // Brings the copy in line with the stamp file, reading at most about `stamps` of it
+    // (only the first time, and after another program wrote the file); true when current.
+    bool catchUp(int stamps);
+    // How much of the stamp file a copy being read has, from 0 to 1.
+    double readFraction() const;
+
+    // Each over the stamps of these keys as the copy has them: call catchUp first.
+    Figures figures(const std::vector<qint64> &keys);
+    WantList wantList(const std::vector<qint64> &keys);
+    std::vector<Swap> swapList(const std::vector<qint64> &keys);
+
+private:
+    struct Texts;
+    void forgetTextsOfOldCopy();
+    std::vector<int> listedSlots(const std::vector<qint64> &keys) const;
+    Stamp stampAt(int slot, double value);
+    Listed listedAt(int slot);
+    Stamp stampOf(const Listed &listed);
+    // The order of the want and swap lists: positions into `items`.
+    std::vector<quint32> listOrder(const std::vector<Listed> &items);
+
+    std::unique_ptr<TKeptColumns> m_columns;
+    std::unique_ptr<Texts> m_texts;
 };
 
 } // namespace Statistics

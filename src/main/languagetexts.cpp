@@ -211,7 +211,8 @@ const LanguageTexts &languageTexts(int index)
          u"CSV-filer (*.csv)|*.csv"_s,
          u"Tabellen er gemt i:\n\r%1"_s,
          u"Beregner..."_s,
-         u"øvrige"_s}};
+         u"øvrige"_s,
+         u"Læser frimærkerne: %1 %"_s}};
     static const LanguageTexts english{
         u"English"_s,
         u"Help/Engelsk/index.html"_s,
@@ -411,7 +412,8 @@ const LanguageTexts &languageTexts(int index)
          u"CSV files (*.csv)|*.csv"_s,
          u"The table has been saved in:\n\r%1"_s,
          u"Computing..."_s,
-         u"others"_s}};
+         u"others"_s,
+         u"Reading the stamps: %1 %"_s}};
     static const LanguageTexts norsk{
         u"Norsk"_s,
         u"Help/Norsk/index.html"_s,
@@ -620,7 +622,8 @@ const LanguageTexts &languageTexts(int index)
          u"CSV-filer (*.csv)|*.csv"_s,
          u"Tabellen er lagret i:\n\r%1"_s,
          u"Beregner..."_s,
-         u"øvrige"_s}};
+         u"øvrige"_s,
+         u"Leser frimerkene: %1 %"_s}};
     static const LanguageTexts svensk{
         u"Svensk"_s,
         u"Help/Svensk/index.html"_s,
@@ -831,7 +834,8 @@ const LanguageTexts &languageTexts(int index)
          u"CSV-filer (*.csv)|*.csv"_s,
          u"Tabellen har sparats i:\n\r%1"_s,
          u"Beräknar..."_s,
-         u"övriga"_s}};
+         u"övriga"_s,
+         u"Läser frimärkena: %1 %"_s}};
     static const LanguageTexts deutsch{
         u"Deutsch"_s,
         u"Help/Tysk/index.html"_s,
@@ -1048,7 +1052,8 @@ const LanguageTexts &languageTexts(int index)
          u"CSV-Dateien (*.csv)|*.csv"_s,
          u"Die Tabelle wurde gespeichert in:\n\r%1"_s,
          u"Wird berechnet..."_s,
-         u"übrige"_s}};
+         u"übrige"_s,
+         u"Die Briefmarken werden gelesen: %1 %"_s}};
     switch (Language(index)) {
     case Language::English:
         return english;

@@ -21,12 +21,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr char16_t kCsvCommand[] = u"Statistik";
+// The first figures read the stamp file into memory, this many stamps in a turn of the event
+// loop: a few hundredths of a second, so that typing goes on meanwhile.
+constexpr int kStampsATurn = 20000;
+// After a save, the window shows the figures again once the collector has paused this long.
+constexpr int kRefillAfterMs = 300;
 
 // The sheet as a CSV file, as the overview's export writes one: UTF-8 with a byte-order mark,
 // ";" between the fields where the decimal separator is a comma.
@@ -79,6 +85,15 @@ void TMainForm::showStatistics(StatisticsPage page)
                 [this](const StatisticsSheet::Selection &selection) {
                     runHandler([this, selection] { listInOverview(selection); });
                 });
+        // The figures follow every save, undo and import while the window is open.
+        auto *refill = new QTimer(m_statistics);
+        refill->setSingleShot(true);
+        refill->setInterval(kRefillAfterMs);
+        connect(refill, &QTimer::timeout, m_statistics, [this] {
+            if (m_statistics->isVisible())
+                runHandler([this] { fillStatistics(); });
+        });
+        connect(&m_collection, &Collection::historyChanged, refill, qOverload<>(&QTimer::start));
     }
     m_statistics->show();
     m_statistics->raise();
@@ -93,6 +108,20 @@ void TMainForm::fillStatistics(StatisticsPage page)
 {
     const StatisticsTexts &texts = languageTexts(m_languageSource->ActiveLanguage()).statistics;
     const int round = ++m_statisticsRound;
+    // The figures are counted from a copy of the stamps in memory, read a part at a time the
+    // first time, the progress in the summary.
+    if (!m_collection.catchUpStatistics(kStampsATurn)) {
+        m_statistics->setSummary(
+            texts.reading.arg(qRound(100 * m_collection.statisticsReadFraction())));
+        QMetaObject::invokeMethod(
+            m_statistics,
+            [this, round, page] {
+                if (m_statistics && round == m_statisticsRound)
+                    runHandler([this, page] { fillStatistics(page); });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const Statistics::Figures figures = m_collection.overviewStatistics();
     m_statistics->setSheets(statisticsSheets(figures, texts));
     // The page asked for in front, now or once its figures come.

@@ -69,7 +69,8 @@ struct StatisticsTexts
     QString csvFilter;
     QString csvSaved; // %1 the file
     QString working;
-    QString others; // the bar that sums the smallest groups
+    QString others;  // the bar that sums the smallest groups
+    QString reading; // %1 how much of the stamp file is read, in per cent
 };
 
 // One page of the window: a table of figures, with the chart drawn from it where it has one.

@@ -1050,6 +1050,13 @@ QVariant TTable::valueAt(int row, int fieldIndex)
     return m_cache->value(m_keys, row, fieldIndex, m_fields[fieldIndex]->DataType());
 }
 
+const std::vector<qint64> &TTable::keysInOrder()
+{
+    checkActive();
+    completeKeys();
+    return m_keys;
+}
+
 std::vector<double> TTable::numbersInOrder(int fieldIndex)
 {
     checkActive();

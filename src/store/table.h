@@ -220,6 +220,8 @@ public:
     // without moving the cursor: one read of the file where the records are many, rather
     // than a walk that reads them block by block.
     std::vector<double> numbersInOrder(int fieldIndex);
+    // The keys of the records the cursor shows, in its order; what is being inserted not yet.
+    const std::vector<qint64> &keysInOrder();
     // The records the cursor shows now, in its order, with the fields named (all when none),
     // to be read later by row (a report's pages); what is being edited counts once saved.
     std::shared_ptr<TRecordList> recordList(const QStringList &fieldNames = {});
@@ -235,6 +237,7 @@ public:
 private:
     friend class TField;
     friend class TDataSource;
+    friend class TKeptColumns;
     struct Follower;
     struct OrderColumn
     {

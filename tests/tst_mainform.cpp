@@ -1136,7 +1136,7 @@ private Q_SLOTS:
         QCOMPARE(countries.rows[0][2].toLongLong(), 10);
         QCOMPARE(countries.rows[0][3].toDouble(), 12.5);
         QCOMPARE(countries.rows[1][0].toString(), u"Danmark"_s);
-        QCOMPARE(form->table(0)->item(0, 3)->text(), u"12,50"_s);
+        QCOMPARE(form->table(0)->model()->index(0, 3).data().toString(), u"12,50"_s);
 
         // To CSV as a spreadsheet reads it.
         QTemporaryDir folder;

@@ -1,5 +1,6 @@
 #include "statisticsform.h"
 
+#include <QAbstractTableModel>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,12 +9,55 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// A sheet's rows as a table shows them, each cell's text made when it comes into view: a
+// swap list of a large collection has hundreds of thousands of rows.
+class SheetModel final : public QAbstractTableModel
+{
+public:
+    SheetModel(const StatisticsSheet &sheet, QObject *parent)
+        : QAbstractTableModel(parent), m_sheet(sheet)
+    {}
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_sheet.rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_sheet.columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const size_t column = size_t(index.column());
+        if (role == Qt::DisplayRole) {
+            const std::vector<QVariant> &cells = m_sheet.rows[size_t(index.row())];
+            return column < cells.size() ? sheetText(m_sheet, column, cells[column]) : QString();
+        }
+        if (role == Qt::TextAlignmentRole && column < m_sheet.numeric.size() &&
+            m_sheet.numeric[column])
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < m_sheet.columns.size())
+            return m_sheet.columns.at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    const StatisticsSheet &m_sheet;
+};
 
 // The columns every grouping shows: its name, the stamps, their copies and their value.
 StatisticsSheet groupSheet(const QString &name, const QString &heading,
@@ -229,10 +273,10 @@ int StatisticsForm::currentSheet() const
     return m_pages->currentIndex();
 }
 
-QTableWidget *StatisticsForm::table(int sheet) const
+QTableView *StatisticsForm::table(int sheet) const
 {
     QWidget *page = m_pages->widget(sheet);
-    return page ? page->findChild<QTableWidget *>() : nullptr;
+    return page ? page->findChild<QTableView *>() : nullptr;
 }
 
 ChartView *StatisticsForm::chartView(int sheet) const
@@ -298,23 +342,14 @@ void StatisticsForm::addPage(int index)
             });
         }
     }
-    auto *table = new QTableWidget(int(sheet.rows.size()), int(sheet.columns.size()), split);
-    table->setHorizontalHeaderLabels(sheet.columns);
+    auto *table = new QTableView(split);
+    table->setModel(new SheetModel(sheet, table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
+    // Rows of one height: a long list scrolls without measuring each.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setAccessibleName(sheet.name);
-    for (int row = 0; row < int(sheet.rows.size()); ++row)
-        for (int column = 0; column < int(sheet.columns.size()); ++column) {
-            const auto &cells = sheet.rows[size_t(row)];
-            auto *item =
-                new QTableWidgetItem(size_t(column) < cells.size()
-                                         ? sheetText(sheet, size_t(column), cells[size_t(column)])
-                                         : QString());
-            if (sheet.numeric[size_t(column)])
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(row, column, item);
-        }
     table->resizeColumnsToContents();
     table->horizontalHeader()->setMaximumSectionSize(260);
     if (sheet.chart)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -16,7 +17,7 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 
 // The texts of "Statistik", "Mangelliste" and "Bytteliste", in the window's language.
 struct StatisticsTexts
@@ -121,10 +122,10 @@ public:
     void addSheets(std::vector<StatisticsSheet> sheets);
     void setSummary(const QString &summary);
     void showSheet(const QString &name);
-    const std::vector<StatisticsSheet> &sheets() const { return m_sheets; }
+    const std::deque<StatisticsSheet> &sheets() const { return m_sheets; }
     int currentSheet() const;
     QTabWidget *pages() const { return m_pages; }
-    QTableWidget *table(int sheet) const;
+    QTableView *table(int sheet) const;
     ChartView *chartView(int sheet) const;
     QPushButton *printButton() const { return m_print; }
     QPushButton *csvButton() const { return m_csv; }
@@ -138,7 +139,8 @@ Q_SIGNALS:
 
 private:
     const StatisticsTexts &m_texts;
-    std::vector<StatisticsSheet> m_sheets;
+    // Each page's table shows its sheet where it stands: sheets added never move the others.
+    std::deque<StatisticsSheet> m_sheets;
     QTabWidget *m_pages;
     QLabel *m_summary;
     QPushButton *m_print;

@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <limits>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -565,6 +569,58 @@ private Q_SLOTS:
         }
         QVERIFY(steps >= 3);
         QCOMPARE(figuresCounted(), figuresInTheFile());
+    }
+
+    void countingInTheBackground()
+    {
+        addStamps();
+        QVERIFY(collection().catchUpStatistics(std::numeric_limits<int>::max()));
+        const Statistics::Figures expected = collection().overviewStatistics();
+        QThread *const main = QThread::currentThread();
+        QThread *countedOn = nullptr;
+        Statistics::Figures counted;
+        std::optional<std::exception_ptr> ended;
+        QVERIFY(collection().countStatisticsInBackground(
+            [&](Statistics::Counter &counter, const std::vector<qint64> &keys) {
+                countedOn = QThread::currentThread();
+                counted = counter.figures(keys);
+            },
+            [&](std::exception_ptr failure) {
+                QCOMPARE(QThread::currentThread(), main);
+                ended = failure;
+            }));
+        // One count at a time; the figures asked meanwhile wait for it.
+        QVERIFY(!collection().countStatisticsInBackground(
+            [](Statistics::Counter &, const std::vector<qint64> &) {}, [](std::exception_ptr) {}));
+        QCOMPARE(groupTexts(collection().overviewStatistics().countries),
+                 groupTexts(expected.countries));
+        QTRY_VERIFY(ended.has_value());
+        QVERIFY(!*ended);
+        QVERIFY(countedOn && countedOn != main);
+        QCOMPARE(groupTexts(counted.countries), groupTexts(expected.countries));
+        QCOMPARE(counted.value, expected.value);
+
+        // What the count throws reaches the end, on this thread.
+        ended.reset();
+        QVERIFY(collection().countStatisticsInBackground(
+            [](Statistics::Counter &, const std::vector<qint64> &) {
+                throw std::runtime_error("out of memory");
+            },
+            [&](std::exception_ptr failure) { ended = failure; }));
+        QTRY_VERIFY(ended.has_value());
+        QVERIFY(*ended);
+
+        // A collection closed while a count runs waits for it, and its end is not told.
+        bool told = false;
+        QVERIFY(collection().countStatisticsInBackground(
+            [](Statistics::Counter &counter, const std::vector<qint64> &keys) {
+                QThread::msleep(50);
+                counter.swapList(keys);
+            },
+            [&](std::exception_ptr) { told = true; }));
+        m_collection.reset();
+        QTest::qWait(100);
+        QVERIFY(!told);
     }
 
     void acquisitionYears_data()

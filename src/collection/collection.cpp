@@ -163,6 +163,8 @@ int Collection::addCountriesThatOnlyStampsName()
 
 Collection::~Collection()
 {
+    // A count still running reads the copy this collection owns.
+    waitForStatistics();
     for (TTable *table : m_dm.tables())
         table->AfterCommit = nullptr;
     m_dm.LandTable->AfterPost = nullptr;

@@ -29,11 +29,15 @@
 #include <QList>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -156,6 +160,15 @@ public:
     // How much of the stamp file the copy being read has, from 0 to 1.
     double statisticsReadFraction();
     Statistics::Figures overviewStatistics();
+    // The same counted on a thread of its own, so that the keyboard never waits for them:
+    // `count` runs there with the counter and the keys of the stamps the overview lists now,
+    // and `done` here once it has ended, with what `count` threw (unless the collection went
+    // first). Call catchUpStatistics() first. False, and nothing started, while a count
+    // runs; every other use of the figures waits for it.
+    bool countStatisticsInBackground(
+        std::function<void(Statistics::Counter &, const std::vector<qint64> &keys)> count,
+        std::function<void(std::exception_ptr failure)> done);
+    bool countingStatistics() const { return !m_statisticsThread.isNull(); }
     // The listed stamps with no copy, and the gaps in the catalogue numbers of every listed
     // country and catalogue.
     Statistics::WantList overviewWantList();
@@ -419,9 +432,12 @@ private:
     QString m_selectedValue;
     std::optional<qint64> m_overviewSum;
     std::optional<qint64> m_countrySum;
-    // The statistics' copy of the stamp fields, made when first asked.
+    // The statistics' copy of the stamp fields, made when first asked, and the thread that
+    // counts from it while it runs.
     std::unique_ptr<Statistics::Counter> m_statistics;
+    QPointer<QThread> m_statisticsThread;
     Statistics::Counter &statisticsCounter();
+    void waitForStatistics();
     QString m_countryOfSum;
     // A country renamed by the post being made: its stamps follow once it is saved.
     std::optional<std::pair<QString, QString>> m_renamedCountry;

@@ -751,9 +751,46 @@ std::vector<Swap> Counter::swapList(const std::vector<qint64> &keys)
 
 Statistics::Counter &Collection::statisticsCounter()
 {
+    waitForStatistics();
     if (!m_statistics)
         m_statistics = std::make_unique<Statistics::Counter>(*m_dm.FrimAllTable);
     return *m_statistics;
+}
+
+void Collection::waitForStatistics()
+{
+    if (m_statisticsThread)
+        m_statisticsThread->wait();
+}
+
+bool Collection::countStatisticsInBackground(
+    std::function<void(Statistics::Counter &, const std::vector<qint64> &keys)> count,
+    std::function<void(std::exception_ptr failure)> done)
+{
+    if (countingStatistics())
+        return false;
+    Statistics::Counter &counter = statisticsCounter();
+    // The keys as the overview lists them now; the thread reads nothing but memory, which
+    // nothing else changes until it ends: every other use of the counter waits for it.
+    auto keys = std::make_shared<const std::vector<qint64>>(m_dm.FrimAllTable->keysInOrder());
+    auto failure = std::make_shared<std::exception_ptr>();
+    QThread *thread = QThread::create([&counter, keys, failure, count = std::move(count)] {
+        try {
+            count(counter, *keys);
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    });
+    thread->setParent(this);
+    m_statisticsThread = thread;
+    connect(thread, &QThread::finished, this, [this, thread, failure, done = std::move(done)] {
+        if (m_statisticsThread == thread)
+            m_statisticsThread.clear();
+        thread->deleteLater();
+        done(*failure);
+    });
+    thread->start(QThread::LowPriority);
+    return true;
 }
 
 bool Collection::catchUpStatistics(int stamps)

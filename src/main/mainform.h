@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TMainForm;
@@ -279,6 +280,8 @@ private:
     // shown, so that the window never waits for all of them.
     void fillStatistics(StatisticsPage page = StatisticsPage::Shown);
     int m_statisticsRound = 0;
+    // Figures asked for while a count was running, and for which page.
+    std::optional<StatisticsPage> m_statisticsWanted;
     void saveStatisticsSheet(int sheet);
     void printStatisticsSheet(int sheet);
     // The overview lists the stamps of a bar, among those it lists.

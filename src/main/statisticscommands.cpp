@@ -29,8 +29,8 @@ namespace {
 
 constexpr char16_t kCsvCommand[] = u"Statistik";
 // The first figures read the stamp file into memory, this many stamps in a turn of the event
-// loop: a few hundredths of a second, so that typing goes on meanwhile.
-constexpr int kStampsATurn = 20000;
+// loop: a few hundredths of a second at most, so that typing goes on meanwhile.
+constexpr int kStampsATurn = 10000;
 // After a save, the window shows the figures again once the collector has paused this long.
 constexpr int kRefillAfterMs = 300;
 
@@ -106,6 +106,11 @@ void TMainForm::showStatistics(StatisticsPage page)
 
 void TMainForm::fillStatistics(StatisticsPage page)
 {
+    // A count still running would show what was listed before: this one follows it.
+    if (m_collection.countingStatistics()) {
+        m_statisticsWanted = page;
+        return;
+    }
     const StatisticsTexts &texts = languageTexts(m_languageSource->ActiveLanguage()).statistics;
     const int round = ++m_statisticsRound;
     // The figures are counted from a copy of the stamps in memory, read a part at a time the
@@ -122,47 +127,75 @@ void TMainForm::fillStatistics(StatisticsPage page)
             Qt::QueuedConnection);
         return;
     }
-    const Statistics::Figures figures = m_collection.overviewStatistics();
-    m_statistics->setSheets(statisticsSheets(figures, texts));
-    // The page asked for in front, now or once its figures come.
-    switch (page) {
-    case StatisticsPage::Figures:
-        m_statistics->showSheet(texts.countries);
-        break;
-    case StatisticsPage::WantList:
-        m_statistics->showSheet(texts.wantList);
-        break;
-    case StatisticsPage::SwapList:
-        m_statistics->showSheet(texts.swapList);
-        break;
-    case StatisticsPage::Shown:
-        break;
-    }
-    const QLocale locale;
-    m_statistics->setSummary(texts.summary.arg(locale.toString(figures.stamps))
-                                 .arg(locale.toString(figures.copies))
-                                 .arg(Collection::totalText(figures.value).trimmed()));
-    // The lists follow, each in a turn of its own; a newer round makes them needless.
-    const auto later = [this, round](auto work) {
-        QMetaObject::invokeMethod(
-            m_statistics,
-            [this, round, work] {
-                if (m_statistics && round == m_statisticsRound)
-                    runHandler(work);
-            },
-            Qt::QueuedConnection);
+    // Counted and made into sheets on a thread of their own: first the figures, then the
+    // lists, each shown as it comes.
+    struct Counted
+    {
+        Statistics::Figures figures;
+        std::vector<StatisticsSheet> sheets;
     };
-    later([this, later] {
-        const StatisticsTexts &texts = languageTexts(m_languageSource->ActiveLanguage()).statistics;
-        m_statistics->addSheets(wantSheets(m_collection.overviewWantList(), texts));
-        later([this] {
-            const StatisticsTexts &texts =
-                languageTexts(m_languageSource->ActiveLanguage()).statistics;
-            std::vector<StatisticsSheet> swap;
-            swap.push_back(swapSheet(m_collection.overviewSwapList(), texts));
-            m_statistics->addSheets(std::move(swap));
+    auto counted = std::make_shared<Counted>();
+    const auto shown = [this, round](std::exception_ptr failure, auto show) {
+        if (!m_statistics)
+            return false;
+        // Asked again meanwhile: that count starts now, and this one is past.
+        if (const std::optional<StatisticsPage> wanted =
+                std::exchange(m_statisticsWanted, std::nullopt)) {
+            runHandler([this, wanted] { fillStatistics(*wanted); });
+            return false;
+        }
+        if (round != m_statisticsRound)
+            return false;
+        bool ok = false;
+        runHandler([&] {
+            if (failure)
+                std::rethrow_exception(failure);
+            show();
+            ok = true;
         });
-    });
+        return ok;
+    };
+    const auto countLists = [this, counted, &texts, shown] {
+        m_collection.countStatisticsInBackground(
+            [counted, &texts](Statistics::Counter &counter, const std::vector<qint64> &keys) {
+                counted->sheets = wantSheets(counter.wantList(keys), texts);
+                counted->sheets.push_back(swapSheet(counter.swapList(keys), texts));
+            },
+            [this, counted, shown](std::exception_ptr failure) {
+                shown(failure, [&] { m_statistics->addSheets(std::move(counted->sheets)); });
+            });
+    };
+    m_collection.countStatisticsInBackground(
+        [counted, &texts](Statistics::Counter &counter, const std::vector<qint64> &keys) {
+            counted->figures = counter.figures(keys);
+            counted->sheets = statisticsSheets(counted->figures, texts);
+        },
+        [this, counted, &texts, page, shown, countLists](std::exception_ptr failure) {
+            const bool ok = shown(failure, [&] {
+                m_statistics->setSheets(std::move(counted->sheets));
+                // The page asked for in front, now or once its figures come.
+                switch (page) {
+                case StatisticsPage::Figures:
+                    m_statistics->showSheet(texts.countries);
+                    break;
+                case StatisticsPage::WantList:
+                    m_statistics->showSheet(texts.wantList);
+                    break;
+                case StatisticsPage::SwapList:
+                    m_statistics->showSheet(texts.swapList);
+                    break;
+                case StatisticsPage::Shown:
+                    break;
+                }
+                const QLocale locale;
+                const Statistics::Figures &figures = counted->figures;
+                m_statistics->setSummary(texts.summary.arg(locale.toString(figures.stamps))
+                                             .arg(locale.toString(figures.copies))
+                                             .arg(Collection::totalText(figures.value).trimmed()));
+            });
+            if (ok)
+                countLists();
+        });
 }
 
 void TMainForm::saveStatisticsSheet(int sheet)

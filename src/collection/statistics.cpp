@@ -567,14 +567,7 @@ std::vector<int> Counter::listedSlots(const std::vector<qint64> &keys) const
 
 Stamp Counter::stampAt(int slot, double value)
 {
-    TKeptColumns &columns = *m_columns;
-    Listed listed;
-    listed.num = columns.keyAt(slot);
-    for (int t = 0; t < 4; ++t)
-        listed.texts[t] = columns.textId(kListedTexts[t], slot);
-    const double year = columns.number(kYear, slot);
-    listed.year = TKeptColumns::isEmpty(year) ? 0 : int(year);
-    Stamp stamp = stampOf(listed);
+    Stamp stamp = stampOf(listedAt(slot));
     stamp.value = value;
     return stamp;
 }

@@ -1,6 +1,5 @@
 #include "keptcolumns.h"
 
-#include "databaseerror.h"
 #include "table.h"
 
 #include <sqlite3.h>

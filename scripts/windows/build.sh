@@ -4,7 +4,8 @@
 #   scripts/windows/build.sh            everything that is not built yet
 #   scripts/windows/build.sh qt         only the given stages, in the order given
 #                                       (packages sources qt zlib sqlite jpeg xlsxwriter
-#                                        albumino folder)
+#                                        albumino folder package, and tests, which is not
+#                                        part of everything)
 #
 # Qt 6.4.2 (qtbase) and the libraries Albumino links with are cross-compiled from Debian's own
 # sources with MinGW-w64 into a cache outside the checkout, once:
@@ -18,10 +19,18 @@
 # A prefix counts as built when its marker file (.albumino-complete) is there: the marker is
 # written last, so a build that was stopped half-way starts again from the beginning.
 #
-# Albumino itself is built in build-windows/ (Release, no tests; ALBUMINO_WINDOWS_BUILD names
-# another folder) and laid out as a Windows program folder in build-windows/Albumino/:
-# albumino.exe with the Qt, MinGW and library DLLs beside it and the pictures, help pages and
-# language files the Linux install places there. scripts/windows/try-wine.sh starts it.
+# Albumino itself is built in build-windows/ (Release; ALBUMINO_WINDOWS_BUILD names another
+# folder) and laid out as a Windows program folder in build-windows/Albumino/: albumino.exe
+# with the Qt, MinGW and library DLLs beside it and the pictures, help pages and language
+# files the Linux install places there. scripts/windows/try-wine.sh starts it. The stage
+# package makes what is handed to collectors from that folder, in dist/:
+#
+#   dist/Albumino-<version>-windows-x64.zip     the program folder as it is
+#   dist/Albumino-<version>-setup.exe           an installer for the user's own folder (NSIS,
+#                                               scripts/windows/albumino.nsi)
+#
+# The stage tests builds the QtTest suites that run under Wine in the same build folder;
+# scripts/windows/check.sh runs them.
 #
 # Qt's own build takes 20-30 minutes with two cores. ALBUMINO_WINDOWS_JOBS sets the number of
 # parallel compile jobs (the default is the number of cores).
@@ -52,7 +61,7 @@ mingw=x86_64-w64-mingw32
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
     qt6-base-dev cmake ninja-build pkg-config xz-utils dpkg-dev nasm tcl gcc make
-    wine64 xvfb xauth imagemagick
+    wine64 xvfb xauth imagemagick nsis zip xdotool
 )
 
 log() {
@@ -296,9 +305,24 @@ build_albumino() {
     logged albumino "$qt_prefix/bin/qt-cmake" -S "$source_dir" -B "$build_dir" -G Ninja \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
         -DALBUMINO_WINDOWS_ROOTS="$(windows_roots)" \
-        -DCMAKE_BUILD_TYPE=Release -DALBUMINO_TESTS=OFF -DALBUMINO_WERROR=OFF
+        -DCMAKE_BUILD_TYPE=Release -DALBUMINO_TESTS=ON -DALBUMINO_WERROR=OFF
     logged albumino cmake --build "$build_dir" --parallel "$jobs" --target albumino
     log "Albumino is built in $((SECONDS - started)) seconds"
+}
+
+# The suites that need nothing but Windows to run: no Python, pdftotext or pxlib. Each is
+# built beside albumino.exe's own libraries.
+windows_suites=(
+    tst_store tst_data tst_collection tst_exchange tst_import tst_spreadsheet tst_sheetimport
+    tst_localization tst_report tst_pictureformats tst_dbcontrols
+)
+
+build_tests() {
+    log "Building the test suites for Windows in $build_dir"
+    : >"$logs/tests.log"
+    local started=$SECONDS
+    logged tests cmake --build "$build_dir" --parallel "$jobs" --target "${windows_suites[@]}"
+    log "The test suites are built in $((SECONDS - started)) seconds"
 }
 
 # The program folder: what the Linux install lays out, and every DLL albumino.exe needs.
@@ -352,10 +376,55 @@ mingw_runtime() {
     echo "$found"
 }
 
+project_version() {
+    sed -n 's/^project(Albumino VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt"
+}
+
+# The program folder as a zip and as an installer, in dist/ of the checkout.
+make_package() {
+    local folder="$build_dir/Albumino" dist="$source_dir/dist" version
+    version="$(project_version)"
+    if [ ! -f "$folder/albumino.exe" ]; then
+        echo "No program folder in $folder: the stage folder makes it." >&2
+        return 1
+    fi
+    log "Packing Albumino $version into $dist"
+    : >"$logs/package.log"
+    local started=$SECONDS
+    mkdir -p "$dist"
+    local zip="$dist/Albumino-$version-windows-x64.zip"
+    local setup="$dist/Albumino-$version-setup.exe"
+    rm -f "$zip" "$setup"
+    # The zip unpacks into a folder Albumino.
+    (cd "$build_dir" && logged package zip -r -9 -X "$zip" Albumino)
+
+    # The uninstaller's list: every installed file but the pictures folder's, deepest folders
+    # last, in Windows' notation.
+    local files="$build_dir/package-files.nsh"
+    (
+        cd "$folder"
+        find . -type f ! -path './Billeder/*' | sort | while read -r file; do
+            file="${file#./}"
+            printf 'Delete "$INSTDIR\\%s"\n' "${file//\//\\}"
+        done
+        find . -mindepth 1 -type d ! -path './Billeder' ! -path './Billeder/*' | sort -r |
+            while read -r dir; do
+                dir="${dir#./}"
+                printf 'RMDir "$INSTDIR\\%s"\n' "${dir//\//\\}"
+            done
+    ) >"$files"
+    logged package makensis -V2 -INPUTCHARSET UTF8 \
+        -DVERSION="$version" -DFOLDER="$folder" -DFILES="$files" -DOUTFILE="$setup" \
+        -DICON="$build_dir/src/app/albumino.ico" \
+        "$source_dir/scripts/windows/albumino.nsi"
+    log "Packed in $((SECONDS - started)) seconds: $(du -h "$zip" | cut -f1) zip," \
+        "$(du -h "$setup" | cut -f1) installer"
+}
+
 main() {
     local stages=("$@")
     if [ ${#stages[@]} -eq 0 ]; then
-        stages=(packages sources qt zlib sqlite jpeg xlsxwriter albumino folder)
+        stages=(packages sources qt zlib sqlite jpeg xlsxwriter albumino folder package)
     fi
     mkdir -p "$cache" "$sources" "$logs" "$work"
     local stage
@@ -370,6 +439,8 @@ main() {
             xlsxwriter) build_xlsxwriter ;;
             albumino) build_albumino ;;
             folder) make_folder ;;
+            package) make_package ;;
+            tests) build_tests ;;
             *)
                 echo "Unknown stage: $stage" >&2
                 return 2

@@ -7,6 +7,7 @@
 #include "tablefiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1252,6 +1253,14 @@ private Q_SLOTS:
                      error.what());
         }
         makeWritable();
+#ifdef Q_OS_LINUX
+        // Nor is a scratch file held open there, unseen once it is unlinked.
+        QDirIterator open(u"/proc/self/fd"_s, QDir::AllEntries | QDir::System);
+        while (open.hasNext()) {
+            const QString file = QFileInfo(open.next()).symLinkTarget();
+            QVERIFY2(!file.startsWith(into + u'/'), qPrintable(file));
+        }
+#endif
         // An earlier file of the name is as it was, and nothing else is left.
         if (folder == u"Eksport"_s) {
             QCOMPARE(entriesOf(into), QStringList({u"Oversigt.xlsx"_s}));

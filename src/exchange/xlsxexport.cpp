@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cstdio>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -27,9 +29,25 @@ namespace {
 constexpr char kAmountFormat[] = "#,##0.00";
 constexpr char kWholeFormat[] = "0";
 
+// A workbook given up before it is closed (cancelled, or a write failed). The library closes
+// a worksheet's scratch file only as it closes the workbook, and does not when it frees it:
+// the file would stay open until the program ends, taking its room on the disk (and on
+// Windows staying beside the export as tmp.XXXXXX).
 struct WorkbookFree
 {
-    void operator()(lxw_workbook *workbook) const { lxw_workbook_free(workbook); }
+    void operator()(lxw_workbook *workbook) const
+    {
+        lxw_worksheet *sheet = nullptr;
+        LXW_FOREACH_WORKSHEET(sheet, workbook)
+        {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+                sheet->file = nullptr;
+            }
+        }
+        lxw_workbook_free(workbook);
+    }
 };
 using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
 

@@ -1,4 +1,5 @@
 #include "dbcontrols/dbnavigator.h"
+#include "hostprograms.h"
 #include "main/languagetexts.h"
 #include "mainwindowfixture.h"
 #include "overview/qrlistform.h"
@@ -317,6 +318,7 @@ private Q_SLOTS:
 
     void aReportPrintsToPdf()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         makeCollection(768, 1024, -1);
         Program program;
         const Report::Document document = printFrom(program.window);
@@ -384,6 +386,7 @@ private Q_SLOTS:
 
     void theListSavesAsPdf()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         makeCollection(768, 1024, -1);
         addStamps(40);
         Program program;
@@ -558,6 +561,7 @@ private Q_SLOTS:
 
     void aCutTextEndsInAnEllipsis()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         QFETCH(QString, field);
         QFETCH(QString, printable);
         QFETCH(QString, value);
@@ -604,6 +608,7 @@ private Q_SLOTS:
 
     void longTextsKeepToTheirBoxes()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         // Texts longer than their columns wrap; a second line has no room in the row and
         // must not be printed over the first.
         makeCollection(768, 1024, -1);

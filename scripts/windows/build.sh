@@ -17,7 +17,8 @@
 #       logs/               one log per stage
 #
 # A prefix counts as built when its marker file (.albumino-complete) is there: the marker is
-# written last, so a build that was stopped half-way starts again from the beginning.
+# written last, so a build that was stopped half-way starts again from the beginning (SQLite's
+# marker also names the options it was built with).
 #
 # Albumino itself is built in build-windows/ (Release; ALBUMINO_WINDOWS_BUILD names another
 # folder) and laid out as a Windows program folder in build-windows/Albumino/: albumino.exe
@@ -29,8 +30,8 @@
 #   dist/Albumino-<version>-setup.exe           an installer for the user's own folder (NSIS,
 #                                               scripts/windows/albumino.nsi)
 #
-# The stage tests builds the QtTest suites that run under Wine in the same build folder;
-# scripts/windows/check.sh runs them.
+# The stage tests builds the QtTest suites that run under Wine, and the program that restores
+# a backup made on Linux there, in the same build folder; scripts/windows/check.sh runs them.
 #
 # Qt's own build takes 20-30 minutes with two cores. ALBUMINO_WINDOWS_JOBS sets the number of
 # parallel compile jobs (the default is the number of cores).
@@ -56,12 +57,13 @@ mingw=x86_64-w64-mingw32
 
 # What the cross build needs from Debian: the compilers, Qt's host tools (moc, rcc, uic) of the
 # same Qt version, dpkg-source to unpack Debian's sources, the build tools of the libraries (nasm
-# for libjpeg-turbo's SIMD code, tcl for SQLite's amalgamation) and Wine with a virtual display
-# to start the result once.
+# for libjpeg-turbo's SIMD code, tcl for SQLite's amalgamation), Qt's translations, ImageMagick
+# for the program's icon, zip and NSIS for the packages, and for scripts/windows/check.sh Wine
+# with a virtual display, xdotool and sqlite3.
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
     qt6-base-dev cmake ninja-build pkg-config xz-utils dpkg-dev nasm tcl gcc make
-    wine64 xvfb xauth imagemagick nsis zip xdotool
+    wine64 xvfb xauth imagemagick nsis zip xdotool qt6-translations-l10n sqlite3
 )
 
 log() {
@@ -232,9 +234,23 @@ build_zlib() {
 
 # SQLite's source tree makes its one-file amalgamation (sqlite3.c) with tools it builds for
 # the build machine and tclsh; the amalgamation is then compiled into a DLL for Windows with
-# the options Debian's own build enables.
+# the options Debian's own build enables. Among them SQLITE_USE_URI: the program attaches a
+# table file read-only by its file: URI, as Debian's SQLite allows. The marker holds the
+# options, so that a DLL built with others is built again.
+sqlite_options=(
+    -O2 -DNDEBUG -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS4
+    -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE -DSQLITE_ENABLE_JSON1
+    -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_UNLOCK_NOTIFY
+    -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_SECURE_DELETE -DSQLITE_MAX_VARIABLE_NUMBER=250000
+    -DSQLITE_USE_URI=1
+    "-DSQLITE_API=__declspec(dllexport)"
+)
+
 build_sqlite() {
-    is_built "$sqlite_prefix" && return 0
+    if is_built "$sqlite_prefix" &&
+        [ "$(cat "$sqlite_prefix/$marker")" = "${sqlite_options[*]}" ]; then
+        return 0
+    fi
     log "Building SQLite"
     : >"$logs/sqlite.log"
     fresh_prefix "$sqlite_prefix"
@@ -244,21 +260,14 @@ build_sqlite() {
     (cd "$work/sqlite-amalgamation" &&
         logged sqlite "$src/configure" --disable-tcl &&
         logged sqlite make -j"$jobs" sqlite3.c)
-    local options=(
-        -O2 -DNDEBUG -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS4
-        -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE -DSQLITE_ENABLE_JSON1
-        -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_UNLOCK_NOTIFY
-        -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_SECURE_DELETE -DSQLITE_MAX_VARIABLE_NUMBER=250000
-        "-DSQLITE_API=__declspec(dllexport)"
-    )
     mkdir -p "$sqlite_prefix/bin" "$sqlite_prefix/lib" "$sqlite_prefix/include"
-    logged sqlite "$mingw-gcc-posix" "${options[@]}" -shared \
+    logged sqlite "$mingw-gcc-posix" "${sqlite_options[@]}" -shared \
         "$work/sqlite-amalgamation/sqlite3.c" \
         -o "$sqlite_prefix/bin/libsqlite3-0.dll" \
         -Wl,--out-implib,"$sqlite_prefix/lib/libsqlite3.dll.a"
     cp "$work/sqlite-amalgamation/sqlite3.h" "$work/sqlite-amalgamation/sqlite3ext.h" \
         "$sqlite_prefix/include/"
-    touch "$sqlite_prefix/$marker"
+    echo "${sqlite_options[*]}" >"$sqlite_prefix/$marker"
     forget_work sqlite3 sqlite sqlite
     rm -rf "${work:?}/sqlite-amalgamation"
 }
@@ -321,7 +330,11 @@ build_tests() {
     log "Building the test suites for Windows in $build_dir"
     : >"$logs/tests.log"
     local started=$SECONDS
-    logged tests cmake --build "$build_dir" --parallel "$jobs" --target "${windows_suites[@]}"
+    logged tests cmake --build "$build_dir" --parallel "$jobs" \
+        --target "${windows_suites[@]}" backupprobe
+    # The suites load Qt's translations from Qt's own folder, as a Qt installation has them.
+    mkdir -p "$qt_prefix/translations"
+    copy_qt_translations "$qt_prefix/translations"
     log "The test suites are built in $((SECONDS - started)) seconds"
 }
 
@@ -344,6 +357,12 @@ make_folder() {
             cp "$qt_prefix/plugins/$plugins/"*.dll "$folder/$plugins/"
         fi
     done
+    # Qt's own texts (standard buttons, dialogs) in the program's languages, from Debian's
+    # qt6-translations-l10n: translation files are the same on every system. qt.conf makes Qt
+    # look for them in the program folder rather than a Qt installation.
+    mkdir -p "$folder/translations"
+    copy_qt_translations "$folder/translations"
+    printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$folder/qt.conf"
     # The libraries Albumino links with.
     cp "$sqlite_prefix/bin/"*.dll "$jpeg_prefix/bin/"*.dll \
         "$xlsxwriter_prefix/bin/"*.dll "$folder/"
@@ -357,6 +376,16 @@ make_folder() {
         "$mingw-strip" --strip-unneeded "$binary"
     done
     log "The program folder takes $(du -sh "$folder" | cut -f1)"
+}
+
+# Qt's translations of the languages the program speaks into the given folder: qt_xx.qm with
+# the translations of the Qt modules it names, without which it is not loaded.
+copy_qt_translations() {
+    local file
+    for file in /usr/share/qt6/translations/qt*_{da,de,en,nb,nn,no,sv}.qm; do
+        [ -f "$file" ] && cp "$file" "$1/"
+    done
+    return 0
 }
 
 # Where MinGW keeps one of its runtime DLLs (the posix compilers' own copies first).

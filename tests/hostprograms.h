@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QTest>
+
+// Some suites start programs of the machine they run on (python3 writes old collections and
+// reads back workbooks and CSV files, pdftotext reads printed lists). Windows has none of
+// them, and under Wine a Linux program's output and exit status do not reach the suite: there
+// those tests are skipped.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_HOST_PROGRAMS()                                                               \
+    QSKIP("Needs Python or Poppler's tools of the machine, which Windows does not offer")
+#else
+#define SKIP_WITHOUT_HOST_PROGRAMS()                                                               \
+    do {                                                                                           \
+    } while (false)
+#endif

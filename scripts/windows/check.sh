@@ -182,9 +182,14 @@ check_suites() {
     # The suites find Qt's DLLs in its prefix, the others in the program folder. Qt finds its
     # plugins (the offscreen platform, the JPEG writer) beside the Qt6Core.dll it loaded.
     # Wine passes no QT_ variable of the build machine on, but WINEQT_... as QT_...; the
-    # offscreen platform reads its fonts from QT_QPA_FONTDIR: Liberation, as on Linux.
+    # offscreen platform reads its fonts from QT_QPA_FONTDIR.
     local winepath
     winepath="$(windows_path "$qt_prefix/bin");$(windows_path "$folder")"
+    # One folder with the fonts the Linux suites find through fontconfig: Liberation, and
+    # DejaVu for what names no font of its own.
+    local fonts="$out/fonts"
+    mkdir -p "$fonts"
+    cp "$liberation"/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf "$fonts/" 2>/dev/null || true
     local suite
     for suite in "${suites[@]}"; do
         local exe="$build_dir/tests/$suite.exe" report="$out/$suite.txt"
@@ -198,7 +203,7 @@ check_suites() {
         mkdir -p "$scratch/$suite"
         (cd "$scratch/$suite" &&
             WINEPATH="$winepath" WINEQT_QPA_PLATFORM=offscreen \
-                WINEQT_QPA_FONTDIR="$(windows_path "$liberation")" timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
+                WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
                 >"$out/$suite.log" 2>&1) || status=$?
         local totals
         totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"

@@ -87,6 +87,11 @@ protected:
     // which the file is then linked to. False when the machine offers neither.
     static bool placeUnreadableFile(const QString &fileName)
     {
+#ifdef Q_OS_WIN
+        // Windows keeps readers out with access lists, which Qt's permissions do not set.
+        Q_UNUSED(fileName);
+        return false;
+#else
         if (::geteuid() != 0) {
             QFile file(fileName);
             return file.open(QIODevice::WriteOnly) && file.setPermissions({});
@@ -102,6 +107,7 @@ protected:
                 return !QFile(path).open(QIODevice::ReadOnly) && QFile::link(path, fileName);
         }
         return false;
+#endif
     }
 
     void choosePage(TMainForm &window, QWidget *page)

@@ -3,10 +3,12 @@
 #include "exchange/collectionfiles.h"
 #include "exchange/csvexport.h"
 #include "exchange/xlsxexport.h"
+#include "hostprograms.h"
 #include "keptfiles.h"
 #include "tablefiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,18 +22,19 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-ino_t inodeOf(const QString &path)
+// Whether two names are links to one file (on Windows too, where stat() gives no inode).
+bool sameFile(const QString &one, const QString &other)
 {
-    struct stat status
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(one.toStdU16String()),
+                                       std::filesystem::path(other.toStdU16String()), error);
 }
 
 int countOf(const QString &path, const char *sql)
@@ -253,10 +256,10 @@ private Q_SLOTS:
         writeFile(path(u"Billeder/2.jpg"_s), QByteArray(2500, 'd'));
         const Backup::Info second = Backup::write(path(u"Data"_s), path(u"Billeder"_s), into, true,
                                                   m_now.addSecs(60), {}, first.folder);
-        QCOMPARE(inodeOf(QDir(second.folder).filePath(u"Billeder/1.jpg"_s)),
-                 inodeOf(QDir(first.folder).filePath(u"Billeder/1.jpg"_s)));
-        QVERIFY(inodeOf(QDir(second.folder).filePath(u"Billeder/2.jpg"_s)) !=
-                inodeOf(QDir(first.folder).filePath(u"Billeder/2.jpg"_s)));
+        QVERIFY(sameFile(QDir(second.folder).filePath(u"Billeder/1.jpg"_s),
+                         QDir(first.folder).filePath(u"Billeder/1.jpg"_s)));
+        QVERIFY(!sameFile(QDir(second.folder).filePath(u"Billeder/2.jpg"_s),
+                          QDir(first.folder).filePath(u"Billeder/2.jpg"_s)));
         QCOMPARE(QFileInfo(QDir(second.folder).filePath(u"Billeder/2.jpg"_s)).size(), 2500);
         // A second backup in the same minute gets a name of its own.
         const Backup::Info again =
@@ -264,8 +267,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(again.folder).fileName(), u"Albumino 2026-12-11 14.06 (2)"_s);
         // Without the program's own record of a backup, nothing is linked: a backup planted in
         // the folder with the user's picture sizes and times gives none of its bytes.
-        QVERIFY(inodeOf(QDir(again.folder).filePath(u"Billeder/1.jpg"_s)) !=
-                inodeOf(QDir(first.folder).filePath(u"Billeder/1.jpg"_s)));
+        QVERIFY(!sameFile(QDir(again.folder).filePath(u"Billeder/1.jpg"_s),
+                          QDir(first.folder).filePath(u"Billeder/1.jpg"_s)));
     }
 
     void rotationKeepsTenAutomaticAndEveryManual()
@@ -558,7 +561,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::newRow("backup into Data") << u"write"_s << u"Data/Kopier"_s;
         QTest::newRow("backup into Billeder") << u"write"_s << u"Billeder"_s;
+#ifndef Q_OS_WIN
+        // Windows' QFile::link makes a shortcut file, which no folder path goes through.
         QTest::newRow("backup through a link") << u"write"_s << u"Genvej/Kopier"_s;
+#endif
         QTest::newRow("restore from Billeder") << u"restore"_s << u"Billeder/Kopier"_s;
         QTest::newRow("restore keeping into Data") << u"keep"_s << u"Data/Gemt"_s;
     }
@@ -602,10 +608,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("kind");
+#ifndef Q_OS_WIN
+        // Links and named pipes in the file system are POSIX's.
         QTest::newRow("a picture linked to a file elsewhere") << u"Billeder/2.jpg"_s << u"link"_s;
         QTest::newRow("the stamp file linked elsewhere") << u"Data/Tmb_Mark.DB"_s << u"link"_s;
         QTest::newRow("the pictures folder linked elsewhere") << u"Billeder"_s << u"link"_s;
         QTest::newRow("a pipe for a picture") << u"Billeder/2.jpg"_s << u"pipe"_s;
+#endif
         QTest::newRow("a folder for a picture") << u"Billeder/2.jpg"_s << u"folder"_s;
     }
 
@@ -618,11 +627,13 @@ private Q_SLOTS:
         const QString planted = QDir(saved.folder).filePath(entry);
         const QString elsewhere = path(u"Andetsteds"_s);
         QVERIFY(QDir().rename(planted, elsewhere));
+#ifndef Q_OS_WIN
         if (kind == u"link"_s)
             QVERIFY(QFile::link(elsewhere, planted));
         else if (kind == u"pipe"_s)
             QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
         else
+#endif
             QVERIFY(QDir().mkdir(planted));
         const QMap<QString, QStringList> before = collection();
         const QStringList backups = entriesOf(path(u"Sikkerhedskopier"_s));
@@ -642,6 +653,9 @@ private Q_SLOTS:
     // from elsewhere.
     void aBackupTakesOnlyPlainPictures()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Links and named pipes in the file system are POSIX's");
+#else
         QCOMPARE(::mkfifo(QFile::encodeName(path(u"Billeder/7.jpg"_s)).constData(), 0600), 0);
         const Backup::Info made = Backup::write(path(u"Data"_s), path(u"Billeder"_s),
                                                 path(u"Sikkerhedskopier"_s), false, m_now);
@@ -655,6 +669,7 @@ private Q_SLOTS:
             QVERIFY2(QString::fromUtf8(error.what()).contains(u"8.jpg"_s), error.what());
         }
         QCOMPARE(Backup::list(path(u"Sikkerhedskopier"_s)).size(), 1);
+#endif
     }
 
     // Another program deletes or replaces a table file while it is open: a save says so and
@@ -668,6 +683,9 @@ private Q_SLOTS:
 
     void aTableFileRemovedWhileOpenIsSaidToBe()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows refuses to delete or rename a table file that is open");
+#endif
         QFETCH(bool, replaced);
         TDM dm;
         dm.OpenTables();
@@ -904,6 +922,7 @@ private Q_SLOTS:
 
     void csvFollowsTheSpreadsheetRules()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         QFETCH(QLocale, locale);
         QFETCH(QString, delimiter);
         QFETCH(QString, money);
@@ -999,6 +1018,7 @@ private Q_SLOTS:
 
     void csvTextIsNeverAFormula()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         QFETCH(QString, text);
         QFETCH(QByteArray, written);
         TDM dm;
@@ -1075,6 +1095,7 @@ private Q_SLOTS:
     // The overview as a workbook, read back from the sheet's XML as a spreadsheet reads it.
     void aWorkbookHoldsNumbersAsNumbersAndTextsAsText()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         TDM dm;
         dm.OpenTables();
         TTable &all = *dm.FrimAllTable;
@@ -1252,6 +1273,14 @@ private Q_SLOTS:
                      error.what());
         }
         makeWritable();
+#ifdef Q_OS_LINUX
+        // Nor is a scratch file held open there, unseen once it is unlinked.
+        QDirIterator open(u"/proc/self/fd"_s, QDir::AllEntries | QDir::System);
+        while (open.hasNext()) {
+            const QString file = QFileInfo(open.next()).symLinkTarget();
+            QVERIFY2(!file.startsWith(into + u'/'), qPrintable(file));
+        }
+#endif
         // An earlier file of the name is as it was, and nothing else is left.
         if (folder == u"Eksport"_s) {
             QCOMPARE(entriesOf(into), QStringList({u"Oversigt.xlsx"_s}));

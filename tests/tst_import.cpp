@@ -7,6 +7,7 @@
 #include "exchange/paradoximport.h"
 #include "exchange/paradoxtable.h"
 #include "exchange/progress.h"
+#include "hostprograms.h"
 #include "keptfiles.h"
 #include "tablefiles.h"
 
@@ -187,6 +188,7 @@ private Q_SLOTS:
                             path(u"Program/Billeder/Ingen.jpg"_s)));
         QVERIFY(QDir::setCurrent(path(u"Program"_s)));
         QVERIFY(TDM::CreateDataFolderIfMissing());
+        SKIP_WITHOUT_HOST_PROGRAMS();
         QVERIFY(makeOldCollection(old(), {u"--fixture"_s, u"full"_s, u"--pictures"_s,
                                           QStringLiteral(ALBUMINO_ASSETS_DIR "/about.jpg")}));
     }

@@ -1,3 +1,4 @@
+#include "hostprograms.h"
 #include "localization/qformlocalizer.h"
 #include "localization/qlanguagefile.h"
 #include "localization/qlanguagesource.h"
@@ -495,6 +496,7 @@ private Q_SLOTS:
 
     void theShippedLanguageFilesFitTheWindow()
     {
+        SKIP_TEXT_MEASURES_UNDER_WINE();
         QFETCH(QString, language);
         const QString path = QStringLiteral(ALBUMINO_ASSETS_DIR "/lang/") + language + u".lng"_s;
         const QStringList entries = mainFormSection(path);

@@ -203,6 +203,10 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         QFETCH(QSize, size);
         QFETCH(QList<QColor>, quarters);
+#ifdef Q_OS_WIN
+        if (data.isEmpty())
+            QSKIP("The Windows build's Qt has no TIFF or WebP plugin: no such sample is made");
+#endif
         QVERIFY(!data.isEmpty());
         const QByteArray stored = PictureFormats::storedJpeg(data, u"scan"_s);
         QCOMPARE(stored == data, kept);

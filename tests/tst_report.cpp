@@ -1,4 +1,5 @@
 #include "dbcontrols/dbnavigator.h"
+#include "hostprograms.h"
 #include "main/languagetexts.h"
 #include "mainwindowfixture.h"
 #include "overview/qrlistform.h"
@@ -317,6 +318,7 @@ private Q_SLOTS:
 
     void aReportPrintsToPdf()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         makeCollection(768, 1024, -1);
         Program program;
         const Report::Document document = printFrom(program.window);
@@ -384,6 +386,7 @@ private Q_SLOTS:
 
     void theListSavesAsPdf()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         makeCollection(768, 1024, -1);
         addStamps(40);
         Program program;
@@ -500,6 +503,8 @@ private Q_SLOTS:
                 if (text.name == u"QRDBText19"_s)
                     printed.append(text.text);
             // No two texts of a line, nor two headings, overlap.
+            if (runsUnderWine())
+                continue; // Wine measures text with fonts of its own
             for (std::size_t a = 0; a < texts.size(); ++a)
                 for (std::size_t b = a + 1; b < texts.size(); ++b)
                     if (!texts[a].text.isEmpty() && !texts[b].text.isEmpty())
@@ -558,6 +563,7 @@ private Q_SLOTS:
 
     void aCutTextEndsInAnEllipsis()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         QFETCH(QString, field);
         QFETCH(QString, printable);
         QFETCH(QString, value);
@@ -604,6 +610,7 @@ private Q_SLOTS:
 
     void longTextsKeepToTheirBoxes()
     {
+        SKIP_WITHOUT_HOST_PROGRAMS();
         // Texts longer than their columns wrap; a second line has no room in the row and
         // must not be printed over the first.
         makeCollection(768, 1024, -1);

@@ -4,7 +4,8 @@
 #   scripts/windows/build.sh            everything that is not built yet
 #   scripts/windows/build.sh qt         only the given stages, in the order given
 #                                       (packages sources qt zlib sqlite jpeg xlsxwriter
-#                                        albumino folder)
+#                                        albumino folder package, and tests, which is not
+#                                        part of everything)
 #
 # Qt 6.4.2 (qtbase) and the libraries Albumino links with are cross-compiled from Debian's own
 # sources with MinGW-w64 into a cache outside the checkout, once:
@@ -16,12 +17,21 @@
 #       logs/               one log per stage
 #
 # A prefix counts as built when its marker file (.albumino-complete) is there: the marker is
-# written last, so a build that was stopped half-way starts again from the beginning.
+# written last, so a build that was stopped half-way starts again from the beginning (SQLite's
+# marker also names the options it was built with).
 #
-# Albumino itself is built in build-windows/ (Release, no tests; ALBUMINO_WINDOWS_BUILD names
-# another folder) and laid out as a Windows program folder in build-windows/Albumino/:
-# albumino.exe with the Qt, MinGW and library DLLs beside it and the pictures, help pages and
-# language files the Linux install places there. scripts/windows/try-wine.sh starts it.
+# Albumino itself is built in build-windows/ (Release; ALBUMINO_WINDOWS_BUILD names another
+# folder) and laid out as a Windows program folder in build-windows/Albumino/: albumino.exe
+# with the Qt, MinGW and library DLLs beside it and the pictures, help pages and language
+# files the Linux install places there. scripts/windows/try-wine.sh starts it. The stage
+# package makes what is handed to collectors from that folder, in dist/:
+#
+#   dist/Albumino-<version>-windows-x64.zip     the program folder as it is
+#   dist/Albumino-<version>-setup.exe           an installer for the user's own folder (NSIS,
+#                                               scripts/windows/albumino.nsi)
+#
+# The stage tests builds the QtTest suites that run under Wine, and the program that restores
+# a backup made on Linux there, in the same build folder; scripts/windows/check.sh runs them.
 #
 # Qt's own build takes 20-30 minutes with two cores. ALBUMINO_WINDOWS_JOBS sets the number of
 # parallel compile jobs (the default is the number of cores).
@@ -47,12 +57,13 @@ mingw=x86_64-w64-mingw32
 
 # What the cross build needs from Debian: the compilers, Qt's host tools (moc, rcc, uic) of the
 # same Qt version, dpkg-source to unpack Debian's sources, the build tools of the libraries (nasm
-# for libjpeg-turbo's SIMD code, tcl for SQLite's amalgamation) and Wine with a virtual display
-# to start the result once.
+# for libjpeg-turbo's SIMD code, tcl for SQLite's amalgamation), Qt's translations, ImageMagick
+# for the program's icon, zip and NSIS for the packages, and for scripts/windows/check.sh Wine
+# with a virtual display, xdotool and sqlite3.
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
     qt6-base-dev cmake ninja-build pkg-config xz-utils dpkg-dev nasm tcl gcc make
-    wine64 xvfb xauth imagemagick
+    wine64 xvfb xauth imagemagick nsis zip xdotool qt6-translations-l10n sqlite3
 )
 
 log() {
@@ -223,9 +234,23 @@ build_zlib() {
 
 # SQLite's source tree makes its one-file amalgamation (sqlite3.c) with tools it builds for
 # the build machine and tclsh; the amalgamation is then compiled into a DLL for Windows with
-# the options Debian's own build enables.
+# the options Debian's own build enables. Among them SQLITE_USE_URI: the program attaches a
+# table file read-only by its file: URI, as Debian's SQLite allows. The marker holds the
+# options, so that a DLL built with others is built again.
+sqlite_options=(
+    -O2 -DNDEBUG -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS4
+    -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE -DSQLITE_ENABLE_JSON1
+    -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_UNLOCK_NOTIFY
+    -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_SECURE_DELETE -DSQLITE_MAX_VARIABLE_NUMBER=250000
+    -DSQLITE_USE_URI=1
+    "-DSQLITE_API=__declspec(dllexport)"
+)
+
 build_sqlite() {
-    is_built "$sqlite_prefix" && return 0
+    if is_built "$sqlite_prefix" &&
+        [ "$(cat "$sqlite_prefix/$marker")" = "${sqlite_options[*]}" ]; then
+        return 0
+    fi
     log "Building SQLite"
     : >"$logs/sqlite.log"
     fresh_prefix "$sqlite_prefix"
@@ -235,21 +260,14 @@ build_sqlite() {
     (cd "$work/sqlite-amalgamation" &&
         logged sqlite "$src/configure" --disable-tcl &&
         logged sqlite make -j"$jobs" sqlite3.c)
-    local options=(
-        -O2 -DNDEBUG -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS4
-        -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE -DSQLITE_ENABLE_JSON1
-        -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_UNLOCK_NOTIFY
-        -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_SECURE_DELETE -DSQLITE_MAX_VARIABLE_NUMBER=250000
-        "-DSQLITE_API=__declspec(dllexport)"
-    )
     mkdir -p "$sqlite_prefix/bin" "$sqlite_prefix/lib" "$sqlite_prefix/include"
-    logged sqlite "$mingw-gcc-posix" "${options[@]}" -shared \
+    logged sqlite "$mingw-gcc-posix" "${sqlite_options[@]}" -shared \
         "$work/sqlite-amalgamation/sqlite3.c" \
         -o "$sqlite_prefix/bin/libsqlite3-0.dll" \
         -Wl,--out-implib,"$sqlite_prefix/lib/libsqlite3.dll.a"
     cp "$work/sqlite-amalgamation/sqlite3.h" "$work/sqlite-amalgamation/sqlite3ext.h" \
         "$sqlite_prefix/include/"
-    touch "$sqlite_prefix/$marker"
+    echo "${sqlite_options[*]}" >"$sqlite_prefix/$marker"
     forget_work sqlite3 sqlite sqlite
     rm -rf "${work:?}/sqlite-amalgamation"
 }
@@ -296,9 +314,28 @@ build_albumino() {
     logged albumino "$qt_prefix/bin/qt-cmake" -S "$source_dir" -B "$build_dir" -G Ninja \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
         -DALBUMINO_WINDOWS_ROOTS="$(windows_roots)" \
-        -DCMAKE_BUILD_TYPE=Release -DALBUMINO_TESTS=OFF -DALBUMINO_WERROR=OFF
+        -DCMAKE_BUILD_TYPE=Release -DALBUMINO_TESTS=ON -DALBUMINO_WERROR=OFF
     logged albumino cmake --build "$build_dir" --parallel "$jobs" --target albumino
     log "Albumino is built in $((SECONDS - started)) seconds"
+}
+
+# The suites that need nothing but Windows to run: no Python, pdftotext or pxlib. Each is
+# built beside albumino.exe's own libraries.
+windows_suites=(
+    tst_store tst_data tst_collection tst_exchange tst_import tst_spreadsheet tst_sheetimport
+    tst_localization tst_report tst_pictureformats tst_dbcontrols
+)
+
+build_tests() {
+    log "Building the test suites for Windows in $build_dir"
+    : >"$logs/tests.log"
+    local started=$SECONDS
+    logged tests cmake --build "$build_dir" --parallel "$jobs" \
+        --target "${windows_suites[@]}" backupprobe
+    # The suites load Qt's translations from Qt's own folder, as a Qt installation has them.
+    mkdir -p "$qt_prefix/translations"
+    copy_qt_translations "$qt_prefix/translations"
+    log "The test suites are built in $((SECONDS - started)) seconds"
 }
 
 # The program folder: what the Linux install lays out, and every DLL albumino.exe needs.
@@ -320,6 +357,12 @@ make_folder() {
             cp "$qt_prefix/plugins/$plugins/"*.dll "$folder/$plugins/"
         fi
     done
+    # Qt's own texts (standard buttons, dialogs) in the program's languages, from Debian's
+    # qt6-translations-l10n: translation files are the same on every system. qt.conf makes Qt
+    # look for them in the program folder rather than a Qt installation.
+    mkdir -p "$folder/translations"
+    copy_qt_translations "$folder/translations"
+    printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$folder/qt.conf"
     # The libraries Albumino links with.
     cp "$sqlite_prefix/bin/"*.dll "$jpeg_prefix/bin/"*.dll \
         "$xlsxwriter_prefix/bin/"*.dll "$folder/"
@@ -333,6 +376,16 @@ make_folder() {
         "$mingw-strip" --strip-unneeded "$binary"
     done
     log "The program folder takes $(du -sh "$folder" | cut -f1)"
+}
+
+# Qt's translations of the languages the program speaks into the given folder: qt_xx.qm with
+# the translations of the Qt modules it names, without which it is not loaded.
+copy_qt_translations() {
+    local file
+    for file in /usr/share/qt6/translations/qt*_{da,de,en,nb,nn,no,sv}.qm; do
+        [ -f "$file" ] && cp "$file" "$1/"
+    done
+    return 0
 }
 
 # Where MinGW keeps one of its runtime DLLs (the posix compilers' own copies first).
@@ -352,10 +405,55 @@ mingw_runtime() {
     echo "$found"
 }
 
+project_version() {
+    sed -n 's/^project(Albumino VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt"
+}
+
+# The program folder as a zip and as an installer, in dist/ of the checkout.
+make_package() {
+    local folder="$build_dir/Albumino" dist="$source_dir/dist" version
+    version="$(project_version)"
+    if [ ! -f "$folder/albumino.exe" ]; then
+        echo "No program folder in $folder: the stage folder makes it." >&2
+        return 1
+    fi
+    log "Packing Albumino $version into $dist"
+    : >"$logs/package.log"
+    local started=$SECONDS
+    mkdir -p "$dist"
+    local zip="$dist/Albumino-$version-windows-x64.zip"
+    local setup="$dist/Albumino-$version-setup.exe"
+    rm -f "$zip" "$setup"
+    # The zip unpacks into a folder Albumino.
+    (cd "$build_dir" && logged package zip -r -9 -X "$zip" Albumino)
+
+    # The uninstaller's list: every installed file but the pictures folder's, deepest folders
+    # last, in Windows' notation.
+    local files="$build_dir/package-files.nsh"
+    (
+        cd "$folder"
+        find . -type f ! -path './Billeder/*' | sort | while read -r file; do
+            file="${file#./}"
+            printf 'Delete "$INSTDIR\\%s"\n' "${file//\//\\}"
+        done
+        find . -mindepth 1 -type d ! -path './Billeder' ! -path './Billeder/*' | sort -r |
+            while read -r dir; do
+                dir="${dir#./}"
+                printf 'RMDir "$INSTDIR\\%s"\n' "${dir//\//\\}"
+            done
+    ) >"$files"
+    logged package makensis -V2 -INPUTCHARSET UTF8 \
+        -DVERSION="$version" -DFOLDER="$folder" -DFILES="$files" -DOUTFILE="$setup" \
+        -DICON="$build_dir/src/app/albumino.ico" \
+        "$source_dir/scripts/windows/albumino.nsi"
+    log "Packed in $((SECONDS - started)) seconds: $(du -h "$zip" | cut -f1) zip," \
+        "$(du -h "$setup" | cut -f1) installer"
+}
+
 main() {
     local stages=("$@")
     if [ ${#stages[@]} -eq 0 ]; then
-        stages=(packages sources qt zlib sqlite jpeg xlsxwriter albumino folder)
+        stages=(packages sources qt zlib sqlite jpeg xlsxwriter albumino folder package)
     fi
     mkdir -p "$cache" "$sources" "$logs" "$work"
     local stage
@@ -370,6 +468,8 @@ main() {
             xlsxwriter) build_xlsxwriter ;;
             albumino) build_albumino ;;
             folder) make_folder ;;
+            package) make_package ;;
+            tests) build_tests ;;
             *)
                 echo "Unknown stage: $stage" >&2
                 return 2

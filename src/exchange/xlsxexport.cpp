@@ -1,20 +1,21 @@
 #include "xlsxexport.h"
 
+#include "files/replacefile.h"
 #include "store/field.h"
 #include "store/table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <cstdio>
 #include <memory>
-#include <system_error>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,9 +28,25 @@ namespace {
 constexpr char kAmountFormat[] = "#,##0.00";
 constexpr char kWholeFormat[] = "0";
 
+// A workbook given up before it is closed (cancelled, or a write failed). The library closes
+// a worksheet's scratch file only as it closes the workbook, and does not when it frees it:
+// the file would stay open until the program ends, taking its room on the disk (and on
+// Windows staying beside the export as tmp.XXXXXX).
 struct WorkbookFree
 {
-    void operator()(lxw_workbook *workbook) const { lxw_workbook_free(workbook); }
+    void operator()(lxw_workbook *workbook) const
+    {
+        lxw_worksheet *sheet = nullptr;
+        LXW_FOREACH_WORKSHEET(sheet, workbook)
+        {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+                sheet->file = nullptr;
+            }
+        }
+        lxw_workbook_free(workbook);
+    }
 };
 using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
@@ -91,13 +108,24 @@ int write(TTable &table, const QList<Export::Column> &columns, const QString &pa
         refused(u"a worksheet holds at most %1 columns"_s.arg(LXW_COL_MAX));
 
     // Written beside the file under a name of its own, removed unless it takes the file's name.
+    // The temporary file only finds the name and goes: on Windows it would keep the file open,
+    // and an open file cannot take another name there.
     const QFileInfo target(path);
-    QTemporaryFile part(target.absoluteFilePath() + u".XXXXXX"_s);
-    if (!part.open())
-        Export::throwNotWritten(path, part.errorString(),
-                                part.error() == QFileDevice::ResourceError);
-    part.close();
-    const QByteArray partName = QFile::encodeName(part.fileName());
+    QString partPath;
+    {
+        QTemporaryFile part(target.absoluteFilePath() + u".XXXXXX"_s);
+        if (!part.open())
+            Export::throwNotWritten(path, part.errorString(),
+                                    part.error() == QFileDevice::ResourceError);
+        part.setAutoRemove(false);
+        partPath = part.fileName();
+    }
+    bool replaced = false;
+    const auto removePart = qScopeGuard([&] {
+        if (!replaced)
+            QFile::remove(partPath);
+    });
+    const QByteArray partName = QFile::encodeName(partPath);
     // The library's own scratch files go beside it too, where the room the workbook needs is.
     QByteArray folder = QFile::encodeName(target.absolutePath());
     lxw_workbook_options options{};
@@ -180,7 +208,7 @@ int write(TTable &table, const QList<Export::Column> &columns, const QString &pa
     const lxw_error closed = workbook_close(workbook.release());
     if (closed != LXW_NO_ERROR)
         Export::throwNotWritten(path, QString::fromUtf8(lxw_strerror(closed)));
-    if (!isWholeArchive(part.fileName()))
+    if (!isWholeArchive(partPath))
         Export::throwNotWritten(path, u"the file is incomplete"_s);
 
     // The file gets the permissions of the one it replaces, or those of a new file.
@@ -188,13 +216,11 @@ int write(TTable &table, const QList<Export::Column> &columns, const QString &pa
         target.exists() ? QFile::permissions(path)
                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                               QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(part.fileName(), permissions);
-    std::error_code error;
-    std::filesystem::rename(QFileInfo(part.fileName()).filesystemAbsoluteFilePath(),
-                            target.filesystemAbsoluteFilePath(), error);
-    if (error)
-        Export::throwNotWritten(path, QString::fromStdString(error.message()));
-    part.setAutoRemove(false);
+    QFile::setPermissions(partPath, permissions);
+    const QString reason = Files::replaceFile(partPath, target.absoluteFilePath());
+    if (!reason.isEmpty())
+        Export::throwNotWritten(path, reason);
+    replaced = true;
     return count;
 }
 

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "files/replacefile.h"
 #include "store/field.h"
 #include "store/numbertext.h"
 #include "store/recordlist.h"
@@ -21,7 +22,6 @@
 #include <QVarLengthArray>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -376,11 +376,9 @@ void Document::writePdf(const QString &path) const
         !written.seek(written.size() - 32) || !written.read(32).contains("%%EOF"))
         throw cannot(u"the file is not complete"_s);
     written.close();
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(partial.toStdU16String()),
-                            std::filesystem::path(path.toStdU16String()), error);
-    if (error)
-        throw cannot(QString::fromStdString(error.message()));
+    const QString refused = Files::replaceFile(partial, path);
+    if (!refused.isEmpty())
+        throw cannot(refused);
 }
 
 namespace {

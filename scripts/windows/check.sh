@@ -1,0 +1,454 @@
+#!/usr/bin/env bash
+# Checks the Windows build of Albumino under Wine, on a virtual display of its own:
+#
+#   scripts/windows/check.sh            every part below
+#   scripts/windows/check.sh suites     only the given parts (installer suites program backup)
+#
+#   installer   dist/'s installer installs silently into a scratch folder with its start-menu
+#               entry; its uninstaller removes the program and leaves a collection's Data\,
+#               Billeder\, backups and settings in place
+#   suites      the QtTest suites that need nothing but Windows (and the build machine's
+#               Python, which Wine starts), each under Wine on Qt's offscreen platform
+#   program     albumino.exe from a scratch copy of the program folder: the first start makes
+#               Data\ with the nine tables and shows the window (a screenshot is kept), a
+#               second start ends at once while the first runs, and a close stores the size
+#   backup      a backup written by the Linux build restored by the Windows build, every record
+#               and picture compared
+#
+# What it checks must be built first: scripts/windows/build.sh albumino folder package tests.
+# The Linux side of the backup part is built here, in build-test/ (ALBUMINO_LINUX_BUILD names
+# another folder), configured as ./test.sh configures it when it is not there yet.
+#
+# Screenshots and logs go to ${ALBUMINO_WINDOWS_CACHE:-$HOME/.cache/albumino-windows}/check/.
+# Exits non-zero when any part fails; the summary at the end names each.
+set -euo pipefail
+
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+cache="${ALBUMINO_WINDOWS_CACHE:-$HOME/.cache/albumino-windows}"
+build_dir="${ALBUMINO_WINDOWS_BUILD:-$source_dir/build-windows}"
+linux_build="${ALBUMINO_LINUX_BUILD:-$source_dir/build-test}"
+jobs="${ALBUMINO_WINDOWS_JOBS:-$(nproc)}"
+folder="$build_dir/Albumino"
+qt_prefix="$cache/qt-6.4.2"
+out="$cache/check"
+liberation=/usr/share/fonts/truetype/liberation
+scratch="$out/scratch"
+
+# As scripts/windows/try-wine.sh: Debian's Wine from /usr/lib/wine, the prefix in the cache,
+# quiet, and without the offer to download Mono and Gecko.
+export PATH="/usr/lib/wine:$PATH"
+export WINEPREFIX="$cache/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+results=()
+failed=0
+
+log() {
+    echo "[$(date +%H:%M:%S)] $*"
+}
+
+pass() {
+    results+=("PASS  $*")
+    log "PASS  $*"
+}
+
+fail() {
+    results+=("FAIL  $*")
+    log "FAIL  $*"
+    failed=1
+}
+
+# A path of the build machine as Windows programs under Wine name it (drive Z: is /).
+windows_path() {
+    local path
+    path="$(realpath -m "$1")"
+    echo "Z:${path//\//\\}"
+}
+
+# Waits up to $1 seconds for the command after it (run anew at each try, so a function that
+# looks at the moment's state) to succeed, trying every half second.
+wait_for() {
+    local seconds="$1"
+    shift
+    local tries=$((seconds * 2))
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.5
+    done
+    return 1
+}
+
+start_display() {
+    # Xvfb takes the first free display and writes its number, then a line break.
+    local display_file="$out/display"
+    : >"$display_file"
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>>"$display_file" \
+        >"$out/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    if ! wait_for 20 grep -q '^[0-9][0-9]*$' "$display_file"; then
+        echo "Xvfb did not start ($out/xvfb.log)" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n 1 "$display_file")"
+    # Wine's prefix is made at its first use.
+    [ -f "$WINEPREFIX/system.reg" ] || wine64 wineboot --init >"$out/wineboot.log" 2>&1
+    # Windows has Arial and Times New Roman, which the windows are designed with; Wine has
+    # neither. Their metric-compatible Liberation fonts, which the Linux build uses, stand in.
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ ! -f "$fonts/LiberationSans-Regular.ttf" ]; then
+        cp "$liberation"/LiberationSans-*.ttf "$liberation"/LiberationSerif-*.ttf "$fonts/"
+        local replacement
+        for replacement in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" \
+            "MS Sans Serif=Liberation Sans"; do
+            wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${replacement%%=*}" \
+                /t REG_SZ /d "${replacement#*=}" /f >>"$out/wineboot.log" 2>&1
+        done
+    fi
+    wineserver -w
+}
+
+stop_display() {
+    wineserver -k 2>/dev/null || true
+    if [ -n "${xvfb_pid:-}" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+
+check_installer() {
+    local version setup target
+    version="$(sed -n 's/^project(Albumino VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
+    setup="$source_dir/dist/Albumino-$version-setup.exe"
+    if [ ! -f "$setup" ]; then
+        fail "installer: no $setup (build.sh package makes it)"
+        return
+    fi
+    target="$scratch/installed/Albumino"
+    rm -rf "$scratch/installed"
+    # Wine's user folder has the user's name on the build machine.
+    local shortcut
+    shortcut="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows"
+    shortcut+="/Start Menu/Programs/Albumino.lnk"
+    rm -f "$shortcut"
+    # /D must come last and unquoted, as NSIS reads it.
+    timeout 300 wine64 "$setup" /S "/D=$(windows_path "$target")" >"$out/installer.log" 2>&1 || true
+    timeout 120 wineserver -w 2>/dev/null || true
+    local missing=()
+    local file
+    for file in albumino.exe Qt6Core.dll platforms/qwindows.dll libsqlite3-0.dll English.lng \
+        Help/Dansk/index.html Billeder/Ingen.jpg Afinstaller.exe; do
+        [ -f "$target/$file" ] || missing+=("$file")
+    done
+    [ -f "$shortcut" ] || missing+=("the start-menu entry")
+    if [ ${#missing[@]} -eq 0 ]; then
+        pass "installer: installs silently ($(du -sh "$target" | cut -f1)) with its start-menu entry"
+    else
+        fail "installer: missing after a silent install: ${missing[*]}"
+        return
+    fi
+    # A collection as a collector's use leaves it, then the uninstaller.
+    mkdir -p "$target/Data" "$target/Sikkerhedskopier/Albumino 2026-12-11 14.05"
+    echo stamps >"$target/Data/Tmb_Mark.DB"
+    echo picture >"$target/Billeder/17.jpg"
+    echo backup >"$target/Sikkerhedskopier/Albumino 2026-12-11 14.05/manifest.json"
+    echo "[Mapper]" >"$target/Albumino.ini"
+    timeout 300 wine64 "$target/Afinstaller.exe" /S >>"$out/installer.log" 2>&1 || true
+    # The uninstaller copies itself away and runs from there: the Wine server ends when it has.
+    timeout 120 wineserver -w 2>/dev/null || true
+    local kept=() gone=()
+    for file in Data/Tmb_Mark.DB Billeder/17.jpg Billeder/Ingen.jpg \
+        "Sikkerhedskopier/Albumino 2026-12-11 14.05/manifest.json" Albumino.ini; do
+        [ -f "$target/$file" ] || gone+=("$file")
+    done
+    for file in albumino.exe Qt6Core.dll platforms Help English.lng Afinstaller.exe; do
+        [ -e "$target/$file" ] && kept+=("$file")
+    done
+    [ -f "$shortcut" ] && kept+=("the start-menu entry")
+    if [ ${#gone[@]} -eq 0 ] && [ ${#kept[@]} -eq 0 ]; then
+        pass "installer: the uninstaller removes the program and keeps the collection"
+    else
+        fail "installer: after uninstalling, lost: ${gone[*]:-nothing}; left: ${kept[*]:-nothing}"
+    fi
+}
+
+# The suites that scripts/windows/build.sh's stage tests builds.
+suites=(
+    tst_store tst_data tst_collection tst_exchange tst_import tst_spreadsheet tst_sheetimport
+    tst_localization tst_report tst_pictureformats tst_dbcontrols
+)
+
+check_suites() {
+    # The suites find Qt's DLLs in its prefix, the others in the program folder. Qt finds its
+    # plugins (the offscreen platform, the JPEG writer) beside the Qt6Core.dll it loaded.
+    # Wine passes no QT_ variable of the build machine on, but WINEQT_... as QT_...; the
+    # offscreen platform reads its fonts from QT_QPA_FONTDIR.
+    local winepath
+    winepath="$(windows_path "$qt_prefix/bin");$(windows_path "$folder")"
+    # One folder with the fonts the Linux suites find through fontconfig: Liberation, and
+    # DejaVu for what names no font of its own.
+    local fonts="$out/fonts"
+    mkdir -p "$fonts"
+    cp "$liberation"/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf "$fonts/" 2>/dev/null || true
+    local suite
+    for suite in "${suites[@]}"; do
+        local exe="$build_dir/tests/$suite.exe" report="$out/$suite.txt"
+        if [ ! -f "$exe" ]; then
+            fail "$suite: not built (build.sh tests builds it)"
+            continue
+        fi
+        rm -f "$report"
+        local started=$SECONDS status=0
+        # Each suite in a working folder of its own, as CTest runs them.
+        mkdir -p "$scratch/$suite"
+        (cd "$scratch/$suite" &&
+            WINEPATH="$winepath" WINEQT_QPA_PLATFORM=offscreen \
+                WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
+                >"$out/$suite.log" 2>&1) || status=$?
+        local totals
+        totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"
+        totals="${totals:-no result (exit status $status)}"
+        if [ "$status" -eq 0 ]; then
+            pass "$suite: ${totals#Totals: } ($((SECONDS - started)) s)"
+        else
+            fail "$suite: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
+        fi
+    done
+}
+
+# The number of the collection's table files in a Data folder.
+tables_in() {
+    local names=(Tmb_Mark.DB Tmb_Land.db Tmb_Kata.db Tmb_Seri.db Tmb_Farv.db Tmb_Art.db
+        Tmb_Type.db Tmb_Kval.db Config.DB)
+    local count=0 name
+    for name in "${names[@]}"; do
+        [ -f "$1/$name" ] && count=$((count + 1))
+    done
+    echo "$count"
+}
+
+# The X windows Albumino shows, one a line: "<id> <width> <title>". Wine names its windows
+# class after the program.
+shown_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname '^albumino\.exe$' 2>/dev/null); do
+        local width
+        width="$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
+        echo "$id ${width:-0} $(xdotool getwindowname "$id" 2>/dev/null)"
+    done
+}
+
+# The main window: the widest shown, at least 600 pixels.
+main_window() {
+    shown_windows | sort -k2,2n | awk '$2 >= 600 { id = $1 } END { if (id) print id }'
+}
+
+# The message box of a first start ("Information"), when it is shown.
+first_start_message() {
+    shown_windows | awk '$3 == "Information" { print $1; exit }'
+}
+
+# The window's outer size as the collection's configuration holds it, width x height.
+stored_size() {
+    sqlite3 "$1/Data/Config.DB" 'SELECT Bredde || "x" || Hojde FROM Config' 2>&1 || true
+}
+
+message_shown() {
+    [ -n "$(first_start_message)" ]
+}
+
+window_shown() {
+    [ -n "$(main_window)" ]
+}
+
+all_tables_in() {
+    [ "$(tables_in "$1")" -eq 9 ]
+}
+
+not() {
+    ! "$@"
+}
+
+running() {
+    kill -0 "$1" 2>/dev/null
+}
+
+check_program() {
+    local trial="$scratch/program"
+    rm -rf "$trial"
+    cp -r "$folder" "$trial"
+    (cd "$trial" && exec wine64 albumino.exe >"$out/albumino.log" 2>&1) &
+    local first=$!
+    # A first start shows the main window and, over it, the advice to read the guide, which
+    # is taken and then answered with Enter as a collector would.
+    if wait_for 120 message_shown; then
+        local message
+        message="$(first_start_message)"
+        sleep 1
+        import -window root "$out/albumino-first-start.png"
+        log "Screenshot: $out/albumino-first-start.png"
+        xdotool windowfocus --sync "$message" key Return 2>/dev/null || true
+        if wait_for 20 not message_shown; then
+            pass "program: the first start's message shows and closes with Enter"
+        else
+            fail "program: the first start's message does not close with Enter"
+        fi
+    else
+        fail "program: no first start's message within two minutes"
+    fi
+    local window=""
+    if wait_for 60 window_shown; then
+        window="$(main_window)"
+        pass "program: the main window shows ($(xdotool getwindowname "$window"))"
+    else
+        fail "program: no main window"
+    fi
+    # The nine tables of a first start.
+    if wait_for 30 all_tables_in "$trial/Data"; then
+        pass "program: the first start makes Data\\ with the nine tables"
+    else
+        fail "program: Data\\ holds $(tables_in "$trial/Data") of the nine tables"
+    fi
+    if [ -n "$window" ]; then
+        # The window is given time to draw the stamp page before it is taken.
+        sleep 3
+        import -window root "$out/albumino-window.png"
+        log "Screenshot: $out/albumino-window.png"
+    fi
+
+    # A second start while the first runs ends by itself, soon.
+    local second_started=$SECONDS status=0
+    (cd "$trial" && timeout 60 wine64 albumino.exe >"$out/albumino-second.log" 2>&1) || status=$?
+    if [ "$status" -eq 0 ] && kill -0 "$first" 2>/dev/null; then
+        pass "program: a second start ends after $((SECONDS - second_started)) s," \
+            "the first runs on"
+    else
+        fail "program: a second start ended with status $status" \
+            "(124: still running after a minute)"
+    fi
+
+    if [ -n "$window" ]; then
+        # A size of the collector's own, then the window closed as Windows closes it: a
+        # WM_CLOSE from taskkill, which asks the program to close as the title bar's cross does.
+        xdotool windowsize "$window" 900 650 2>/dev/null || true
+        sleep 2
+        local size
+        size="$(xdotool getwindowgeometry "$window" 2>/dev/null |
+            sed -n 's/.*Geometry: //p' || true)"
+        local before
+        before="$(stored_size "$trial")"
+        timeout 60 wine64 taskkill /im albumino.exe >"$out/taskkill.log" 2>&1 || true
+        if wait_for 60 not running "$first"; then
+            local stored
+            stored="$(stored_size "$trial")"
+            if [[ "$stored" =~ ^[0-9]+x[0-9]+$ ]] && [ "$stored" != "$before" ]; then
+                pass "program: the close stores the window's size ($stored, before $before;" \
+                    "inside $size)"
+            else
+                fail "program: no new size stored at the close ($stored, before $before;" \
+                    "inside $size)"
+            fi
+        else
+            fail "program: still running a minute after it was asked to close"
+        fi
+    fi
+    kill "$first" 2>/dev/null || true
+    wait "$first" 2>/dev/null || true
+}
+
+# Every record of every table file of a Data folder, one table after another, as SQLite dumps
+# them: two folders with the same text hold the same collection.
+dump_tables() {
+    local file
+    for file in "$1"/*.DB "$1"/*.db; do
+        [ -f "$file" ] || continue
+        echo "== $(basename "$file")"
+        sqlite3 "$file" .dump
+    done
+}
+
+check_backup() {
+    local linux="$scratch/linux" windows="$scratch/windows"
+    rm -rf "$linux" "$windows"
+    if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+        log "Configuring the Linux build in $linux_build, as ./test.sh does"
+        cmake -S "$source_dir" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+            -DALBUMINO_SANITIZE=ON -DALBUMINO_TESTS=ON -DALBUMINO_WERROR=ON >"$out/linux.log"
+    fi
+    if ! cmake --build "$linux_build" --parallel "$jobs" --target backupprobe \
+        >>"$out/linux.log" 2>&1; then
+        fail "backup: the Linux backupprobe does not build ($out/linux.log)"
+        return
+    fi
+    local backup
+    if ! backup="$(QT_QPA_PLATFORM=offscreen "$linux_build/tests/backupprobe" write "$linux" \
+        2>"$out/backup-linux.log")"; then
+        fail "backup: Linux did not write the backup ($out/backup-linux.log)"
+        return
+    fi
+    local status=0
+    (cd "$scratch" && WINEPATH="$(windows_path "$folder")" \
+        timeout 300 wine64 "$build_dir/tests/backupprobe.exe" restore \
+        "$(windows_path "$backup")" "$(windows_path "$windows")" \
+        >"$out/backup-windows.log" 2>&1) || status=$?
+    if [ "$status" -ne 0 ]; then
+        fail "backup: the restore under Wine ended with status $status ($out/backup-windows.log)"
+        return
+    fi
+    local differences=()
+    dump_tables "$backup/Data" >"$out/backup-linux.sql"
+    dump_tables "$windows/Data" >"$out/backup-windows.sql"
+    local tables
+    tables="$(grep -c '^== ' "$out/backup-linux.sql" || true)"
+    if ! cmp -s "$out/backup-linux.sql" "$out/backup-windows.sql"; then
+        differences+=("the tables (diff $out/backup-linux.sql $out/backup-windows.sql)")
+    fi
+    local picture pictures=0
+    for picture in "$backup/Billeder/"*; do
+        [ -f "$picture" ] || continue
+        pictures=$((pictures + 1))
+        cmp -s "$picture" "$windows/Billeder/$(basename "$picture")" ||
+            differences+=("Billeder/$(basename "$picture")")
+    done
+    local records
+    records="$(grep -c '^INSERT INTO' "$out/backup-linux.sql" || true)"
+    if [ ${#differences[@]} -eq 0 ] && [ "$pictures" -gt 0 ] && [ "$records" -gt 0 ]; then
+        pass "backup: a Linux backup restores under Wine: $tables tables, $records records" \
+            "and $pictures pictures the same"
+    else
+        fail "backup: after the restore under Wine, different: ${differences[*]:-nothing}" \
+            "($records records, $pictures pictures)"
+    fi
+}
+
+main() {
+    local parts=("$@")
+    [ ${#parts[@]} -gt 0 ] || parts=(installer suites program backup)
+    if [ ! -f "$folder/albumino.exe" ]; then
+        echo "No program folder in $folder: run scripts/windows/build.sh first." >&2
+        return 1
+    fi
+    mkdir -p "$out" "$scratch"
+    local started=$SECONDS
+    trap stop_display EXIT
+    start_display
+    local part
+    for part in "${parts[@]}"; do
+        case "$part" in
+            installer) check_installer ;;
+            suites) check_suites ;;
+            program) check_program ;;
+            backup) check_backup ;;
+            *)
+                echo "Unknown part: $part" >&2
+                return 2
+                ;;
+        esac
+    done
+    echo
+    echo "The Windows build under Wine, in $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s:"
+    printf '  %s\n' "${results[@]}"
+    return "$failed"
+}
+
+main "$@"

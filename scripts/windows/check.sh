@@ -7,8 +7,9 @@
 #   installer   dist/'s installer installs silently into a scratch folder with its start-menu
 #               entry; its uninstaller removes the program and leaves a collection's Data\,
 #               Billeder\, backups and settings in place
-#   suites      the QtTest suites that need nothing but Windows (and the build machine's
-#               Python, which Wine starts), each under Wine on Qt's offscreen platform
+#   suites      the QtTest suites that need nothing but Windows, each under Wine on Qt's
+#               offscreen platform; the old Paradox collections that tst_import reads are
+#               written for it beforehand by the build machine's Python
 #   program     albumino.exe from a scratch copy of the program folder: the first start makes
 #               Data\ with the nine tables and shows the window; a country and a stamp typed
 #               and saved through it are in Data\ after the close; the menu Udskrivning shows
@@ -211,6 +212,19 @@ check_suites() {
     local fonts="$out/fonts"
     mkdir -p "$fonts"
     cp "$liberation"/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf "$fonts/" 2>/dev/null || true
+    # The old collections of tst_import, which its Python writes on Linux: one for each code
+    # page of the stamp table, which the suite copies for each case.
+    local samples="$out/paradox" page
+    rm -rf "$samples"
+    : >"$out/paradox.log"
+    for page in 1252 850 865; do
+        if ! python3 "$source_dir/tests/paradox/make_paradox.py" "$samples/$page" \
+            --fixture full --pictures "$source_dir/assets/about.jpg" --codepage "$page" \
+            >>"$out/paradox.log" 2>&1; then
+            fail "tst_import: the old collection in code page $page cannot be written" \
+                "($out/paradox.log)"
+        fi
+    done
     local suite
     for suite in "${suites[@]}"; do
         local exe="$build_dir/tests/$suite.exe" report="$out/$suite.txt"
@@ -224,7 +238,9 @@ check_suites() {
         mkdir -p "$scratch/$suite"
         (cd "$scratch/$suite" &&
             WINEPATH="$winepath" WINEQT_QPA_PLATFORM=offscreen \
-                WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
+                WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" \
+                ALBUMINO_PARADOX_SAMPLES="$(windows_path "$samples")" \
+                timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
                 >"$out/$suite.log" 2>&1) || status=$?
         local totals
         totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"

@@ -101,7 +101,7 @@ start_display() {
     # The US keyboard with an ø on a key of its own, for the country the program part types:
     # xdotool types a letter that no key has by lending a spare key the letter for a moment,
     # and Wine misses that.
-    xkbcomp -w 0 - "$DISPLAY" >>"$out/xvfb.log" 2>&1 <<'EOF'
+    xkbcomp -w 0 - "$DISPLAY" >>"$out/xvfb.log" 2>&1 <<'EOF' ||
 xkb_keymap {
     xkb_keycodes { include "evdev+aliases(qwerty)" };
     xkb_types { include "complete" };
@@ -113,6 +113,7 @@ xkb_keymap {
     xkb_geometry { include "pc(pc105)" };
 };
 EOF
+        log "The keyboard with the ø was not loaded ($out/xvfb.log)"
     # Wine's prefix is made at its first use.
     [ -f "$WINEPREFIX/system.reg" ] || wine64 wineboot --init >"$out/wineboot.log" 2>&1
     # Windows has Arial and Times New Roman, which the windows are designed with; Wine has

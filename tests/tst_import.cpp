@@ -7,7 +7,6 @@
 #include "exchange/paradoximport.h"
 #include "exchange/paradoxtable.h"
 #include "exchange/progress.h"
-#include "hostprograms.h"
 #include "keptfiles.h"
 #include "tablefiles.h"
 
@@ -29,9 +28,56 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Windows has no Python to write the old collections: the machine that runs the suite under
+// Wine writes them beforehand (scripts/windows/check.sh), one for each code page of the stamp
+// table, as make_paradox.py --fixture full --pictures assets/about.jpg --codepage <page>
+// writes them, into <ALBUMINO_PARADOX_SAMPLES>/<page>.
+QString oldCollectionSamples()
+{
+    return qEnvironmentVariable("ALBUMINO_PARADOX_SAMPLES");
+}
+
+// Copies the folder `from` with everything below it to `to`.
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QFileInfo &entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target)
+                          : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+#define SKIP_WITHOUT_OLD_COLLECTIONS()                                                             \
+    do {                                                                                           \
+        if (oldCollectionSamples().isEmpty())                                                      \
+            QSKIP("Needs the old collections that Python writes (ALBUMINO_PARADOX_SAMPLES)");      \
+    } while (false)
+#else
+#define SKIP_WITHOUT_OLD_COLLECTIONS()                                                             \
+    do {                                                                                           \
+    } while (false)
+#endif
+
 // Writes an old collection into `folder` (Data/, Billeder/, expected.json).
 bool makeOldCollection(const QString &folder, const QStringList &options)
 {
+#ifdef Q_OS_WIN
+    const qsizetype codePage = options.indexOf(u"--codepage"_s);
+    const QString sample = QDir(oldCollectionSamples())
+                               .filePath(codePage >= 0 ? options.value(codePage + 1) : u"1252"_s);
+    if (!QFileInfo::exists(QDir(sample).filePath(u"expected.json"_s))) {
+        qWarning("No old collection in %s", qPrintable(QDir::toNativeSeparators(sample)));
+        return false;
+    }
+    return copyFolder(sample, folder);
+#else
     QProcess python;
     python.start(u"python3"_s,
                  QStringList{QStringLiteral(ALBUMINO_PARADOX_WRITER), folder} + options);
@@ -40,6 +86,7 @@ bool makeOldCollection(const QString &folder, const QStringList &options)
         return false;
     }
     return true;
+#endif
 }
 
 QJsonObject expectedIn(const QString &folder)
@@ -188,7 +235,7 @@ private Q_SLOTS:
                             path(u"Program/Billeder/Ingen.jpg"_s)));
         QVERIFY(QDir::setCurrent(path(u"Program"_s)));
         QVERIFY(TDM::CreateDataFolderIfMissing());
-        SKIP_WITHOUT_HOST_PROGRAMS();
+        SKIP_WITHOUT_OLD_COLLECTIONS();
         QVERIFY(makeOldCollection(old(), {u"--fixture"_s, u"full"_s, u"--pictures"_s,
                                           QStringLiteral(ALBUMINO_ASSETS_DIR "/about.jpg")}));
     }

@@ -6,6 +6,7 @@
 #include "data/dm.h"
 #include "exchange/csvexport.h"
 #include "exchange/spreadsheetreader.h"
+#include "exchange/xlsxexport.h"
 #include "store/table.h"
 
 #include <QDir>
@@ -224,6 +225,55 @@ private Q_SLOTS:
         QCOMPARE(rows[0], (QStringList{u"Motiv, tekst"_s, u"=Værdi"_s, u"Antal"_s}));
         for (qsizetype i = 0; i < texts.size(); ++i)
             QCOMPARE(rows[i + 1], (QStringList{texts[i], locale.toString(-12.5, 'f', 2)}));
+    }
+
+    // The overview exported as a workbook into a folder and under a name of any letters, and
+    // read back. On Windows the spreadsheet writer opens its files by names in the system's
+    // code page, which holds æøå but neither ł nor Greek.
+    void aWorkbookIntoAFolderOfAnyName_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Danish letters") << u"Frimærker æøå ÆØÅ"_s << u"Oversigt æøå.xlsx"_s;
+        QTest::newRow("letters beyond the code page")
+            << u"Złoty ł Ελλάδα"_s << u"Łódź Ελλάδα.xlsx"_s;
+    }
+
+    void aWorkbookIntoAFolderOfAnyName()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QTemporaryDir collection;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(collection.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+        QVERIFY(TDM::CreateDataFolderIfMissing());
+        TDM dm;
+        dm.OpenTables();
+        for (const QString &motif : {u"Ærø"_s, u"Łódź"_s}) {
+            dm.FrimTable->Append();
+            dm.FrimTableKatalog->setAsString(u"AFA"_s);
+            dm.FrimTable->FieldByName(u"Motiv"_s)->setAsString(motif);
+            dm.FrimTable->Post();
+        }
+        TTable &all = *dm.FrimAllTable;
+        all.setIndexFieldNames(u"Num"_s);
+        const QString into = QDir(collection.path()).filePath(folder);
+        QVERIFY(QDir().mkdir(into));
+        const QString workbook = QDir(into).filePath(name);
+        QCOMPARE(XlsxExport::write(all, {{u"Katalog"_s, u"Katalog"_s}, {u"Motiv"_s, u"Motiv"_s}},
+                                   workbook),
+                 2);
+        // The workbook alone is there, under its own name: no scratch file is left, and none
+        // was written under a name the letters were changed in.
+        QCOMPARE(QDir(into).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{name});
+        QCOMPARE(QDir(collection.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .size(),
+                 2);
+        QCOMPARE(described(Spreadsheet::read(workbook)),
+                 (Rows{{u"Katalog"_s, u"Motiv"_s}, {u"AFA"_s, u"Ærø"_s}, {u"AFA"_s, u"Łódź"_s}}));
     }
 
     void workbooksOfEveryMaking_data()

@@ -7,11 +7,15 @@
 #   installer   dist/'s installer installs silently into a scratch folder with its start-menu
 #               entry; its uninstaller removes the program and leaves a collection's Data\,
 #               Billeder\, backups and settings in place
-#   suites      the QtTest suites that need nothing but Windows (and the build machine's
-#               Python, which Wine starts), each under Wine on Qt's offscreen platform
+#   suites      the QtTest suites that need nothing but Windows, each under Wine on Qt's
+#               offscreen platform; the old Paradox collections that tst_import reads are
+#               written for it beforehand by the build machine's Python
 #   program     albumino.exe from a scratch copy of the program folder: the first start makes
-#               Data\ with the nine tables and shows the window (a screenshot is kept), a
-#               second start ends at once while the first runs, and a close stores the size
+#               Data\ with the nine tables and shows the window; a country and a stamp typed
+#               and saved through it are in Data\ after the close; the menu Udskrivning shows
+#               the print preview, the menu Hjælp the about box, whose System Info... starts
+#               msinfo32.exe (screenshots of each are kept); a second start ends at once while
+#               the first runs, and a close stores the size
 #   backup      a backup written by the Linux build restored by the Windows build, every record
 #               and picture compared
 #
@@ -19,7 +23,10 @@
 # The Linux side of the backup part is built here, in build-test/ (ALBUMINO_LINUX_BUILD names
 # another folder), configured as ./test.sh configures it when it is not there yet.
 #
-# Screenshots and logs go to ${ALBUMINO_WINDOWS_CACHE:-$HOME/.cache/albumino-windows}/check/.
+# Screenshots and logs go to ${ALBUMINO_WINDOWS_CACHE:-$HOME/.cache/albumino-windows}/check/
+# (ALBUMINO_WINDOWS_CHECK names another folder). Wine's prefix is the cache's wine/ unless
+# WINEPREFIX names one: checks of several checkouts at once each take their own, as the Wine
+# server of a prefix is ended at the end.
 # Exits non-zero when any part fails; the summary at the end names each.
 set -euo pipefail
 
@@ -30,14 +37,14 @@ linux_build="${ALBUMINO_LINUX_BUILD:-$source_dir/build-test}"
 jobs="${ALBUMINO_WINDOWS_JOBS:-$(nproc)}"
 folder="$build_dir/Albumino"
 qt_prefix="$cache/qt-6.4.2"
-out="$cache/check"
+out="${ALBUMINO_WINDOWS_CHECK:-$cache/check}"
 liberation=/usr/share/fonts/truetype/liberation
 scratch="$out/scratch"
 
-# As scripts/windows/try-wine.sh: Debian's Wine from /usr/lib/wine, the prefix in the cache,
-# quiet, and without the offer to download Mono and Gecko.
+# As scripts/windows/try-wine.sh: Debian's Wine from /usr/lib/wine, the prefix in the cache
+# (or the one WINEPREFIX names), quiet, and without the offer to download Mono and Gecko.
 export PATH="/usr/lib/wine:$PATH"
-export WINEPREFIX="$cache/wine"
+export WINEPREFIX="${WINEPREFIX:-$cache/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -91,6 +98,22 @@ start_display() {
         return 1
     fi
     export DISPLAY=":$(head -n 1 "$display_file")"
+    # The US keyboard with an ø on a key of its own, for the country the program part types:
+    # xdotool types a letter that no key has by lending a spare key the letter for a moment,
+    # and Wine misses that.
+    xkbcomp -w 0 - "$DISPLAY" >>"$out/xvfb.log" 2>&1 <<'EOF' ||
+xkb_keymap {
+    xkb_keycodes { include "evdev+aliases(qwerty)" };
+    xkb_types { include "complete" };
+    xkb_compat { include "complete" };
+    xkb_symbols {
+        include "pc+us+inet(evdev)"
+        key <I222> { [ oslash, Ooblique ] };
+    };
+    xkb_geometry { include "pc(pc105)" };
+};
+EOF
+        log "The keyboard with the ø was not loaded ($out/xvfb.log)"
     # Wine's prefix is made at its first use.
     [ -f "$WINEPREFIX/system.reg" ] || wine64 wineboot --init >"$out/wineboot.log" 2>&1
     # Windows has Arial and Times New Roman, which the windows are designed with; Wine has
@@ -190,6 +213,19 @@ check_suites() {
     local fonts="$out/fonts"
     mkdir -p "$fonts"
     cp "$liberation"/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf "$fonts/" 2>/dev/null || true
+    # The old collections of tst_import, which its Python writes on Linux: one for each code
+    # page of the stamp table, which the suite copies for each case.
+    local samples="$out/paradox" page
+    rm -rf "$samples"
+    : >"$out/paradox.log"
+    for page in 1252 850 865; do
+        if ! python3 "$source_dir/tests/paradox/make_paradox.py" "$samples/$page" \
+            --fixture full --pictures "$source_dir/assets/about.jpg" --codepage "$page" \
+            >>"$out/paradox.log" 2>&1; then
+            fail "tst_import: the old collection in code page $page cannot be written" \
+                "($out/paradox.log)"
+        fi
+    done
     local suite
     for suite in "${suites[@]}"; do
         local exe="$build_dir/tests/$suite.exe" report="$out/$suite.txt"
@@ -203,7 +239,9 @@ check_suites() {
         mkdir -p "$scratch/$suite"
         (cd "$scratch/$suite" &&
             WINEPATH="$winepath" WINEQT_QPA_PLATFORM=offscreen \
-                WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
+                WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" \
+                ALBUMINO_PARADOX_SAMPLES="$(windows_path "$samples")" \
+                timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
                 >"$out/$suite.log" 2>&1) || status=$?
         local totals
         totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"
@@ -273,6 +311,131 @@ running() {
     kill -0 "$1" 2>/dev/null
 }
 
+# Clicks a window at a point of its own, in pixels from its top left corner, and lets the
+# program answer.
+click() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null || true
+    sleep 0.7
+}
+
+# A country and a stamp typed and saved as a collector does, on the main window at the size of
+# a first start (the points clicked are the controls' there): the "+" under the list of
+# countries, the country's name, "✔"; then the page "Registrering", the "+" of the stamps'
+# navigator, the catalogue, its number and the motif, and "✔". The country's ø is the one letter
+# beyond ASCII typed, from the key start_display gives it.
+enter_stamp() {
+    local window="$1"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    click "$window" 757 641
+    xdotool type --delay 80 "Grønland"
+    click "$window" 919 641
+    click "$window" 131 31
+    sleep 2
+    click "$window" 315 647
+    click "$window" 180 92
+    xdotool type --delay 80 "AFA"
+    xdotool key Tab
+    xdotool type --delay 80 "123"
+    click "$window" 315 391
+    xdotool type --delay 80 "Isbjorn og fjeld"
+    click "$window" 459 647
+    sleep 2
+    import -window root "$out/albumino-stamp-page.png"
+    log "Screenshot: $out/albumino-stamp-page.png"
+}
+
+# The stamp typed by enter_stamp, as the collection's files hold it: "country|catalogue|
+# number|motif", and the countries.
+saved_stamp() {
+    sqlite3 "$1/Data/Tmb_Mark.DB" \
+        "SELECT Land || '|' || Katalog || '|' || Katalognr || '|' || Motiv FROM Tmb_Mark" 2>&1
+    sqlite3 "$1/Data/Tmb_Land.db" "SELECT Land FROM Tmb_Land" 2>&1
+}
+
+# A window of Albumino's other than the main window $1, at least 600 pixels wide: the preview.
+preview_window() {
+    shown_windows | awk -v main="$1" '$1 != main && $2 >= 600 { print $1; exit }'
+}
+
+preview_shown() {
+    [ -n "$(preview_window "$1")" ]
+}
+
+# The about box, "About Morvane Albumino ®".
+about_window() {
+    shown_windows | awk '$3 == "About" { print $1; exit }'
+}
+
+about_shown() {
+    [ -n "$(about_window)" ]
+}
+
+# The windows of Windows' system information program.
+system_information_shown() {
+    [ -n "$(xdotool search --onlyvisible --classname '^msinfo32\.exe$' 2>/dev/null)" ]
+}
+
+# The print preview of the menu "Udskrivning" (Alt+U), taken and closed with Escape.
+check_preview() {
+    local window="$1"
+    xdotool windowfocus --sync "$window" key alt+u 2>/dev/null || true
+    if ! wait_for 30 preview_shown "$window"; then
+        fail "program: no print preview from the menu Udskrivning"
+        return
+    fi
+    sleep 3
+    import -window root "$out/albumino-preview.png"
+    log "Screenshot: $out/albumino-preview.png"
+    xdotool windowfocus --sync "$(preview_window "$window")" key Escape 2>/dev/null || true
+    if wait_for 20 not preview_shown "$window"; then
+        pass "program: the menu Udskrivning shows the print preview, Escape closes it"
+    else
+        fail "program: the print preview does not close with Escape"
+    fi
+}
+
+# The about box of the menu "Hjælp" (Alt+H, I), its system information button, and Escape.
+# Windows' msinfo32.exe is what the button starts; Wine has one of its own, which shows an
+# about window of Wine's, and a Wine without it is told rather than failed.
+check_about() {
+    local window="$1"
+    xdotool windowfocus --sync "$window" key alt+h 2>/dev/null || true
+    sleep 1
+    xdotool key i 2>/dev/null || true
+    if ! wait_for 30 about_shown; then
+        fail "program: no about box from the menu Hjælp"
+        return
+    fi
+    sleep 2
+    import -window root "$out/albumino-about.png"
+    log "Screenshot: $out/albumino-about.png"
+    local about
+    about="$(about_window)"
+    # The button after OK in the box's tab order.
+    xdotool windowfocus --sync "$about" key Tab space 2>/dev/null || true
+    if wait_for 20 system_information_shown; then
+        sleep 1
+        import -window root "$out/albumino-system-information.png"
+        log "Screenshot: $out/albumino-system-information.png"
+        pass "program: the about box's System Info... starts msinfo32.exe"
+        timeout 60 wine64 taskkill /im msinfo32.exe >>"$out/taskkill.log" 2>&1 || true
+        wait_for 20 not system_information_shown || true
+    elif [ ! -f "$WINEPREFIX/drive_c/windows/system32/msinfo32.exe" ]; then
+        log "This Wine has no msinfo32.exe: its start from the about box is not checked"
+        # The program's message that it could not start it.
+        xdotool key Return 2>/dev/null || true
+    else
+        fail "program: the about box's System Info... does not start msinfo32.exe"
+        xdotool key Return 2>/dev/null || true
+    fi
+    xdotool windowfocus --sync "$about" key Escape 2>/dev/null || true
+    if wait_for 20 not about_shown; then
+        pass "program: the menu Hjælp shows the about box, Escape closes it"
+    else
+        fail "program: the about box does not close with Escape"
+    fi
+}
+
 check_program() {
     local trial="$scratch/program"
     rm -rf "$trial"
@@ -314,6 +477,9 @@ check_program() {
         sleep 3
         import -window root "$out/albumino-window.png"
         log "Screenshot: $out/albumino-window.png"
+        enter_stamp "$window"
+        check_preview "$window"
+        check_about "$window"
     fi
 
     # A second start while the first runs ends by itself, soon.
@@ -347,6 +513,16 @@ check_program() {
             else
                 fail "program: no new size stored at the close ($stored, before $before;" \
                     "inside $size)"
+            fi
+            local stamp expected
+            stamp="$(saved_stamp "$trial")"
+            expected="$(printf 'Grønland|AFA|123|Isbjorn og fjeld\nGrønland')"
+            if [ "$stamp" = "$expected" ]; then
+                pass "program: the country and the stamp typed are in Data\\Tmb_Land.db and" \
+                    "Tmb_Mark.DB (${stamp//$'\n'/; })"
+            else
+                fail "program: Data\\ does not hold the country and the stamp typed:" \
+                    "${stamp//$'\n'/; }"
             fi
         else
             fail "program: still running a minute after it was asked to close"

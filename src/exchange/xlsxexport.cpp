@@ -1,5 +1,6 @@
 #include "xlsxexport.h"
 
+#include "files/narrowname.h"
 #include "files/replacefile.h"
 #include "store/field.h"
 #include "store/table.h"
@@ -125,9 +126,15 @@ int write(TTable &table, const QList<Export::Column> &columns, const QString &pa
         if (!replaced)
             QFile::remove(partPath);
     });
-    const QByteArray partName = QFile::encodeName(partPath);
-    // The library's own scratch files go beside it too, where the room the workbook needs is.
-    QByteArray folder = QFile::encodeName(target.absolutePath());
+    // The library opens its files by char names, which on Windows cannot spell every letter:
+    // it is given names it can open of the part and of the folder. Its own scratch files go
+    // beside the part, where the room the workbook needs is.
+    const QByteArray partName = Files::narrowName(partPath);
+    QByteArray folder = Files::narrowName(target.absolutePath());
+    if (partName.isEmpty() || folder.isEmpty())
+        Export::throwNotWritten(path, u"the spreadsheet writer cannot reach a file of this name "
+                                      u"here; name the file and its folders with the letters of "
+                                      u"the system's language"_s);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();

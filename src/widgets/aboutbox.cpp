@@ -115,8 +115,13 @@ void TAboutWnd::FormCreate()
 
 const QStringList &TAboutWnd::systemInformationPrograms()
 {
+#ifdef Q_OS_WIN
+    // Windows' own, in every edition.
+    static const QStringList programs{u"msinfo32"_s};
+#else
     static const QStringList programs{u"hardinfo"_s, u"kinfocenter"_s, u"gnome-system-monitor"_s,
                                       u"xfce4-taskmanager"_s, u"lxtask"_s};
+#endif
     return programs;
 }
 

@@ -16,8 +16,9 @@
 #               the print preview, the menu Hjælp the about box, whose System Info... starts
 #               msinfo32.exe (screenshots of each are kept); a second start ends at once while
 #               the first runs, and a close stores the size
-#   backup      a backup written by the Linux build restored by the Windows build, every record
-#               and picture compared
+#   backup      a backup written by the Linux build restored by the Windows build, and one
+#               written by the Windows build restored by the Linux build, every record and
+#               picture compared each way
 #
 # What it checks must be built first: scripts/windows/build.sh albumino folder package tests.
 # The Linux side of the backup part is built here, in build-test/ (ALBUMINO_LINUX_BUILD names
@@ -543,9 +544,45 @@ dump_tables() {
     done
 }
 
+# Compares a backup with the collection restored from it: every record of the nine tables and
+# every picture. $1 names the direction in the results, $2 is the backup's folder and $3 the
+# program folder it was restored into; their tables are dumped to $out/backup-$4.sql and
+# $out/backup-$5.sql.
+compare_restore() {
+    local direction="$1" backup="$2" restored="$3"
+    local made_dump="$out/backup-$4.sql" restored_dump="$out/backup-$5.sql"
+    local differences=()
+    dump_tables "$backup/Data" >"$made_dump"
+    dump_tables "$restored/Data" >"$restored_dump"
+    local tables
+    tables="$(grep -c '^== ' "$made_dump" || true)"
+    if ! cmp -s "$made_dump" "$restored_dump"; then
+        differences+=("the tables (diff $made_dump $restored_dump)")
+    fi
+    local picture pictures=0
+    for picture in "$backup/Billeder/"*; do
+        [ -f "$picture" ] || continue
+        pictures=$((pictures + 1))
+        cmp -s "$picture" "$restored/Billeder/$(basename "$picture")" ||
+            differences+=("Billeder/$(basename "$picture")")
+    done
+    local records
+    records="$(grep -c '^INSERT INTO' "$made_dump" || true)"
+    if [ ${#differences[@]} -eq 0 ] && [ "$tables" -eq 9 ] && [ "$pictures" -gt 0 ] &&
+        [ "$records" -gt 0 ]; then
+        pass "backup: $direction: $tables tables, $records records and $pictures pictures" \
+            "the same"
+    else
+        fail "backup: $direction, different: ${differences[*]:-nothing}" \
+            "($tables tables, $records records, $pictures pictures)"
+    fi
+}
+
 check_backup() {
     local linux="$scratch/linux" windows="$scratch/windows"
-    rm -rf "$linux" "$windows"
+    local windows_made="$scratch/windows-made" linux_restored="$scratch/linux-restored"
+    rm -rf "$linux" "$windows" "$windows_made" "$linux_restored"
+    rm -f "$out"/backup-*.sql
     if [ ! -f "$linux_build/CMakeCache.txt" ]; then
         log "Configuring the Linux build in $linux_build, as ./test.sh does"
         cmake -S "$source_dir" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -556,44 +593,63 @@ check_backup() {
         fail "backup: the Linux backupprobe does not build ($out/linux.log)"
         return
     fi
+    local probe="$linux_build/tests/backupprobe" status
+
+    # Made on Linux, restored under Wine.
     local backup
-    if ! backup="$(QT_QPA_PLATFORM=offscreen "$linux_build/tests/backupprobe" write "$linux" \
+    if ! backup="$(QT_QPA_PLATFORM=offscreen "$probe" write "$linux" \
         2>"$out/backup-linux.log")"; then
         fail "backup: Linux did not write the backup ($out/backup-linux.log)"
-        return
-    fi
-    local status=0
-    (cd "$scratch" && WINEPATH="$(windows_path "$folder")" \
-        timeout 300 wine64 "$build_dir/tests/backupprobe.exe" restore \
-        "$(windows_path "$backup")" "$(windows_path "$windows")" \
-        >"$out/backup-windows.log" 2>&1) || status=$?
-    if [ "$status" -ne 0 ]; then
-        fail "backup: the restore under Wine ended with status $status ($out/backup-windows.log)"
-        return
-    fi
-    local differences=()
-    dump_tables "$backup/Data" >"$out/backup-linux.sql"
-    dump_tables "$windows/Data" >"$out/backup-windows.sql"
-    local tables
-    tables="$(grep -c '^== ' "$out/backup-linux.sql" || true)"
-    if ! cmp -s "$out/backup-linux.sql" "$out/backup-windows.sql"; then
-        differences+=("the tables (diff $out/backup-linux.sql $out/backup-windows.sql)")
-    fi
-    local picture pictures=0
-    for picture in "$backup/Billeder/"*; do
-        [ -f "$picture" ] || continue
-        pictures=$((pictures + 1))
-        cmp -s "$picture" "$windows/Billeder/$(basename "$picture")" ||
-            differences+=("Billeder/$(basename "$picture")")
-    done
-    local records
-    records="$(grep -c '^INSERT INTO' "$out/backup-linux.sql" || true)"
-    if [ ${#differences[@]} -eq 0 ] && [ "$pictures" -gt 0 ] && [ "$records" -gt 0 ]; then
-        pass "backup: a Linux backup restores under Wine: $tables tables, $records records" \
-            "and $pictures pictures the same"
     else
-        fail "backup: after the restore under Wine, different: ${differences[*]:-nothing}" \
-            "($records records, $pictures pictures)"
+        status=0
+        (cd "$scratch" && WINEPATH="$(windows_path "$folder")" \
+            timeout 300 wine64 "$build_dir/tests/backupprobe.exe" restore \
+            "$(windows_path "$backup")" "$(windows_path "$windows")" \
+            >"$out/backup-windows.log" 2>&1) || status=$?
+        if [ "$status" -ne 0 ]; then
+            fail "backup: the restore under Wine ended with status $status" \
+                "($out/backup-windows.log)"
+        else
+            compare_restore "a Linux backup restores under Wine" "$backup" "$windows" linux \
+                windows
+        fi
+    fi
+
+    # Made under Wine, restored on Linux. The probe names the backup's folder as Windows does
+    # (Z:\...), on a line that ends in CR LF.
+    status=0
+    (cd "$scratch" && WINEPATH="$(windows_path "$folder")" \
+        timeout 300 wine64 "$build_dir/tests/backupprobe.exe" write \
+        "$(windows_path "$windows_made")" \
+        >"$out/backup-windows-write.out" 2>"$out/backup-windows-write.log") || status=$?
+    backup="$(tr -d '\r' <"$out/backup-windows-write.out" | tail -n 1)"
+    if [ "$status" -ne 0 ] || [[ "$backup" != [Zz]:\\* ]]; then
+        fail "backup: Wine did not write the backup (status $status, folder '$backup';" \
+            "$out/backup-windows-write.log)"
+        return
+    fi
+    backup="${backup:2}"
+    backup="${backup//\\//}"
+    if [ ! -d "$backup" ]; then
+        fail "backup: the backup Wine names, $backup, is not there"
+        return
+    fi
+    if ! QT_QPA_PLATFORM=offscreen "$probe" restore "$backup" "$linux_restored" \
+        >"$out/backup-linux-restore.log" 2>&1; then
+        fail "backup: the restore on Linux failed ($out/backup-linux-restore.log)"
+        return
+    fi
+    compare_restore "a backup made under Wine restores on Linux" "$backup" "$linux_restored" \
+        windows-made linux-restored
+    # Both systems were given the same collection to write: what Windows stored of its text,
+    # amounts and dates must be what Linux stored, not merely survive the trip back.
+    if [ -f "$out/backup-linux.sql" ] && [ -s "$out/backup-windows-made.sql" ]; then
+        if cmp -s "$out/backup-linux.sql" "$out/backup-windows-made.sql"; then
+            pass "backup: the collection written under Wine is the one written on Linux"
+        else
+            fail "backup: the collection written under Wine differs from Linux's" \
+                "(diff $out/backup-linux.sql $out/backup-windows-made.sql)"
+        fi
     fi
 }
 

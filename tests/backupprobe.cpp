@@ -30,13 +30,20 @@ void writeFile(const QString &path, const QByteArray &bytes)
         throw EDatabaseError(path + u" cannot be written"_s);
 }
 
-QString writeCollection(const QString &program)
+// The program folder made and made the working folder, with the collection of a first start.
+QDir enterProgramFolder(const QString &program)
 {
     const QDir folder(program);
     if (!folder.mkpath(u"Billeder"_s))
         throw EDatabaseError(program + u" cannot be made"_s);
     QDir::setCurrent(folder.path());
     TDM::CreateDataFolderIfMissing();
+    return folder;
+}
+
+QString writeCollection(const QString &program)
+{
+    const QDir folder = enterProgramFolder(program);
     {
         TDM dm;
         dm.OpenTables();
@@ -85,12 +92,8 @@ QString writeCollection(const QString &program)
 
 void restoreCollection(const QString &backup, const QString &program)
 {
-    const QDir folder(program);
-    if (!folder.mkpath(u"Billeder"_s))
-        throw EDatabaseError(program + u" cannot be made"_s);
-    QDir::setCurrent(folder.path());
     // The collection of a first start, which the restore replaces.
-    TDM::CreateDataFolderIfMissing();
+    const QDir folder = enterProgramFolder(program);
     {
         TDM dm;
         dm.OpenTables();

@@ -81,12 +81,6 @@ struct Figures
 // when above the present year's last two digits, else 20xx.
 int acquisitionYear(const QString &text);
 
-// A stamp of the want list: none of its three counts above 0.
-struct Wanted
-{
-    Stamp stamp;
-};
-
 // The catalogue numbers missing within a country's catalogue, between its lowest and
 // highest number, as a collector writes them: "41, 57-59".
 struct Gaps

@@ -100,6 +100,25 @@ QVariantList stampCells(const Statistics::Stamp &stamp)
             stamp.year ? QVariant(stamp.year) : QVariant(QString())};
 }
 
+// Stamps one a row with their value: the most valuable, the want list.
+StatisticsSheet stampSheet(const QString &name, const std::vector<Statistics::Stamp> &stamps,
+                           const StatisticsTexts &texts)
+{
+    StatisticsSheet sheet;
+    sheet.name = name;
+    sheet.columns = {texts.country, texts.catalogue, texts.number,
+                     texts.motif,   texts.year,      texts.value};
+    sheet.numeric = {false, false, false, false, true, true};
+    sheet.amountColumns = {false, false, false, false, false, true};
+    sheet.rows.reserve(stamps.size());
+    for (const Statistics::Stamp &stamp : stamps) {
+        QVariantList cells = stampCells(stamp);
+        cells.append(stamp.value);
+        sheet.rows.emplace_back(cells.begin(), cells.end());
+    }
+    return sheet;
+}
+
 } // namespace
 
 QString sheetText(const StatisticsSheet &sheet, size_t column, const QVariant &value)
@@ -184,36 +203,15 @@ std::vector<StatisticsSheet> statisticsSheets(const Statistics::Figures &figures
     growth.chart = line;
     sheets.push_back(growth);
 
-    StatisticsSheet valuable;
-    valuable.name = texts.mostValuable;
-    valuable.columns = {texts.country, texts.catalogue, texts.number,
-                        texts.motif,   texts.year,      texts.value};
-    valuable.numeric = {false, false, false, false, true, true};
-    valuable.amountColumns = {false, false, false, false, false, true};
-    for (const Statistics::Stamp &stamp : figures.mostValuable) {
-        QVariantList cells = stampCells(stamp);
-        cells.append(stamp.value);
-        valuable.rows.emplace_back(cells.begin(), cells.end());
-    }
-    sheets.push_back(valuable);
+    sheets.push_back(stampSheet(texts.mostValuable, figures.mostValuable, texts));
     return sheets;
 }
 
 std::vector<StatisticsSheet> wantSheets(const Statistics::WantList &wanted,
                                         const StatisticsTexts &texts)
 {
-    StatisticsSheet stamps;
-    stamps.name = texts.wantList;
-    stamps.columns = {texts.country, texts.catalogue, texts.number,
-                      texts.motif,   texts.year,      texts.value};
-    stamps.numeric = {false, false, false, false, true, true};
-    stamps.amountColumns = {false, false, false, false, false, true};
+    StatisticsSheet stamps = stampSheet(texts.wantList, wanted.stamps, texts);
     stamps.groupColumn = 0;
-    for (const Statistics::Stamp &stamp : wanted.stamps) {
-        QVariantList cells = stampCells(stamp);
-        cells.append(stamp.value);
-        stamps.rows.emplace_back(cells.begin(), cells.end());
-    }
     StatisticsSheet gaps;
     gaps.name = texts.gaps;
     gaps.columns = {texts.country, texts.catalogue, texts.missing, texts.missingCount};
@@ -222,7 +220,10 @@ std::vector<StatisticsSheet> wantSheets(const Statistics::WantList &wanted,
     gaps.groupColumn = 0;
     for (const Statistics::Gaps &gap : wanted.gaps)
         gaps.rows.push_back({gap.country, gap.catalogue, gap.missing, gap.count});
-    return {stamps, gaps};
+    std::vector<StatisticsSheet> sheets;
+    sheets.push_back(std::move(stamps));
+    sheets.push_back(std::move(gaps));
+    return sheets;
 }
 
 StatisticsSheet swapSheet(const std::vector<Statistics::Swap> &swaps, const StatisticsTexts &texts)

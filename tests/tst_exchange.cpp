@@ -3,6 +3,7 @@
 #include "exchange/collectionfiles.h"
 #include "exchange/csvexport.h"
 #include "exchange/xlsxexport.h"
+#include "files/ondisk.h"
 #include "hostprograms.h"
 #include "keptfiles.h"
 #include "tablefiles.h"
@@ -831,6 +832,42 @@ private Q_SLOTS:
             QCOMPARE(QString::fromLatin1(which.readAll()), expected);
         }
         QCOMPARE(entriesOf(root.path()), QStringList({u"Billeder"_s, u"Data"_s}));
+    }
+
+    void aFolderIsMovedOnlyToAFreeName_data()
+    {
+        // A restore moves whole folders by name; the name they go to is never taken from a
+        // folder that is there, an empty one included (which rename(2) would replace).
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("free name") << u"nothing"_s << true;
+        QTest::newRow("empty folder") << u"empty"_s << false;
+        QTest::newRow("folder with files") << u"files"_s << false;
+    }
+
+    void aFolderIsMovedOnlyToAFreeName()
+    {
+        QFETCH(QString, there);
+        QFETCH(bool, moved);
+        const QDir root(m_dir->path());
+        QVERIFY(root.mkpath(u"Kilde æøå"_s));
+        writeFile(root.filePath(u"Kilde æøå/which"_s), "moved");
+        if (there != u"nothing"_s)
+            QVERIFY(root.mkpath(u"Mål"_s));
+        if (there == u"files"_s)
+            writeFile(root.filePath(u"Mål/which"_s), "kept");
+
+        const QString refused =
+            Files::moveFolder(root.filePath(u"Kilde æøå"_s), root.filePath(u"Mål"_s));
+        QCOMPARE(refused.isEmpty(), moved);
+        QCOMPARE(QFileInfo::exists(root.filePath(u"Kilde æøå/which"_s)), !moved);
+        QFile which(root.filePath(u"Mål/which"_s));
+        if (there == u"empty"_s) {
+            QVERIFY(!which.exists());
+        } else {
+            QVERIFY(which.open(QIODevice::ReadOnly));
+            QCOMPARE(which.readAll(), moved ? "moved" : "kept");
+        }
     }
 
     void aFullDiskLeavesNothingHalfMade()

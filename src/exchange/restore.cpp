@@ -2,24 +2,13 @@
 #include "collectionfiles.h"
 
 #include "data/keptschema.h"
+#include "files/ondisk.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
-
-#ifdef Q_OS_WIN
-#include <QDirIterator>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,41 +47,12 @@ QString markerOf(const QString &dataFolder)
     return QDir(QFileInfo(dataFolder).absolutePath()).filePath(QString::fromUtf16(kMarker));
 }
 
-// Writes what the file system holds of the folder's files to the disk, so that the renames
-// that follow never find a copy that a power failure could still lose.
-#ifdef Q_OS_WIN
-// Windows writes out one file at a time: each file under the folder in turn.
-void syncFileSystem(const QString &folder)
-{
-    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const std::wstring name = QDir::toNativeSeparators(files.next()).toStdWString();
-        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            continue;
-        FlushFileBuffers(file);
-        CloseHandle(file);
-    }
-}
-#else
-void syncFileSystem(const QString &folder)
-{
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0)
-        return;
-    ::syncfs(descriptor);
-    ::close(descriptor);
-}
-#endif
-
 void renameFolder(const QString &from, const QString &to)
 {
-    if (!QDir().rename(from, to))
-        fail(u"%1 cannot be renamed to %2"_s.arg(QDir::toNativeSeparators(from),
-                                                 QDir::toNativeSeparators(to)));
+    const QString refused = ::Files::moveFolder(from, to);
+    if (!refused.isEmpty())
+        fail(u"%1 cannot be renamed to %2: %3"_s.arg(QDir::toNativeSeparators(from),
+                                                     QDir::toNativeSeparators(to), refused));
 }
 
 // Moves the folder's restored copy into its place and the folder aside. Repeated after a
@@ -239,8 +199,8 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
     for (const QFileInfo &own : QDir(picturesFolder).entryInfoList(QDir::Files))
         if (!isStampPicture(own.fileName()))
             copyFile(own, QDir(newPictures.path()).filePath(own.fileName()));
-    syncFileSystem(newData.path());
-    syncFileSystem(newPictures.path());
+    ::Files::writeOut(newData.path());
+    ::Files::writeOut(newPictures.path());
 
     // Decided: from here the restore is finished, now or at the next start.
     QSaveFile marker(markerOf(dataFolder));
@@ -260,7 +220,6 @@ void recover(const QString &dataFolder, const QString &picturesFolder)
     if (QFileInfo::exists(marker)) {
         swapIn(dataFolder);
         swapIn(picturesFolder);
-        syncFileSystem(QFileInfo(dataFolder).absolutePath());
         if (!QFile::remove(marker))
             fail(u"%1 cannot be removed"_s.arg(QDir::toNativeSeparators(marker)));
     }

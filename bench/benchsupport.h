@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QObject>
 #include <QTimer>
 
 #include <algorithm>
@@ -96,3 +98,26 @@ inline QString writeBenchPictures()
     }
     return pictures;
 }
+
+// Qt's offscreen platform for a bench that shows windows, unless QT_QPA_PLATFORM names
+// another (xcb, to watch it). Called before the QApplication is made.
+inline void offscreenUnlessTold()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Counts a widget's paint events, to be sure that each run really paints.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};

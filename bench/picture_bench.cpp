@@ -66,27 +66,11 @@ QByteArray photoLikeJpeg(int width, int height)
     return data;
 }
 
-// Counts the label's paint events, to make sure that each run really paints the picture.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    offscreenUnlessTold();
     QApplication application(argc, argv);
     const QByteArray jpeg = photoLikeJpeg(1600, 1200);
     std::printf("the picture: 1600 x 1200, quality 90, %lld KB\n",

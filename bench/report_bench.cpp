@@ -81,8 +81,7 @@ double rawReadingOfTheFields(const QString &stampFile)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    offscreenUnlessTold();
     QApplication application(argc, argv);
     QTemporaryDir folder;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

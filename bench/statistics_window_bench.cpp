@@ -77,8 +77,7 @@ bool hasSheet(const StatisticsForm *form, const QString &name)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    offscreenUnlessTold();
     QApplication application(argc, argv);
     QTemporaryDir folder;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -106,27 +106,11 @@ public:
     bool moveToStamp(int) override { return false; }
 };
 
-// Counts the canvas's paint events, to be sure each run paints the picture.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    offscreenUnlessTold();
     QApplication application(argc, argv);
     QTemporaryDir folder;
     OnePictureSource source;

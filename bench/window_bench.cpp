@@ -76,8 +76,7 @@ void report(const char *operation, double ms, double goalMs, double raw = 0, dou
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    offscreenUnlessTold();
     QElapsedTimer launch;
     launch.start();
     QApplication application(argc, argv);

@@ -122,7 +122,24 @@ private_apt() {
         "$@"
 }
 
+# The Debian source packages the stages unpack: Qt's (qtbase, and qtimageformats for the TIFF
+# and WebP plugins) and the libraries'.
+source_packages=(qt6-base zlib sqlite3 libjpeg-turbo libxlsxwriter tiff libwebp qt6-imageformats)
+
+# The source packages not fetched yet, one name a line.
+missing_sources() {
+    local package
+    for package in "${source_packages[@]}"; do
+        ls "$sources/$package"_*.dsc >/dev/null 2>&1 || echo "$package"
+    done
+}
+
 fetch_sources() {
+    # With every source there, the network is not needed (a cache from before the TIFF and
+    # WebP plugins lacks only theirs).
+    local missing
+    missing="$(missing_sources)"
+    [ -z "$missing" ] && return 0
     mkdir -p "$sources/apt/lists/partial" "$sources/apt/cache/archives/partial"
     local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     cat >"$sources/apt/sources.list" <<EOF
@@ -132,15 +149,13 @@ EOF
     log "Reading the list of Debian's source packages"
     logged sources private_apt update
     local package
-    for package in qt6-base zlib sqlite3 libjpeg-turbo libxlsxwriter; do
-        if ! ls "$sources/$package"_*.dsc >/dev/null 2>&1; then
-            log "Fetching the source of $package"
-            # A mirror may not carry the security archive's sources: then the release's own.
-            if ! (cd "$sources" && logged sources private_apt source --download-only "$package"); then
-                log "Fetching the source of $package as released in bookworm"
-                (cd "$sources" &&
-                    logged sources private_apt source --download-only "$package/bookworm")
-            fi
+    for package in $missing; do
+        log "Fetching the source of $package"
+        # A mirror may not carry the security archive's sources: then the release's own.
+        if ! (cd "$sources" && logged sources private_apt source --download-only "$package"); then
+            log "Fetching the source of $package as released in bookworm"
+            (cd "$sources" &&
+                logged sources private_apt source --download-only "$package/bookworm")
         fi
     done
 }

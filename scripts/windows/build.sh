@@ -442,7 +442,8 @@ make_folder() {
     rm -rf "$folder"
     logged albumino cmake --install "$build_dir" --prefix "$folder"
     # Qt's DLLs and plugins: the platform plugins (windows, and offscreen for running without a
-    # desktop), the Windows styles, the image formats and Windows' own TLS for Network.
+    # desktop), the Windows styles, the image formats (GIF, ICO, JPEG; TIFF and WebP below) and
+    # Windows' own TLS for Network.
     local module
     for module in Core Gui Widgets PrintSupport Network; do
         cp "$qt_prefix/bin/Qt6$module.dll" "$folder/"
@@ -454,6 +455,9 @@ make_folder() {
             cp "$qt_prefix/plugins/$plugins/"*.dll "$folder/$plugins/"
         fi
     done
+    # The TIFF and WebP plugins from their own prefix, and the libtiff DLL the first loads.
+    cp "$imageformats_prefix/plugins/imageformats/"*.dll "$folder/imageformats/"
+    cp "$tiff_prefix/bin/"*.dll "$folder/"
     # Qt's own texts (standard buttons, dialogs) in the program's languages, from Debian's
     # qt6-translations-l10n: translation files are the same on every system. qt.conf makes Qt
     # look for them in the program folder rather than a Qt installation.

@@ -161,7 +161,8 @@ check_installer() {
     local missing=()
     local file
     for file in albumino.exe Qt6Core.dll platforms/qwindows.dll libsqlite3-0.dll English.lng \
-        Help/Dansk/index.html Billeder/Ingen.jpg Afinstaller.exe; do
+        Help/Dansk/index.html Billeder/Ingen.jpg Afinstaller.exe imageformats/qtiff.dll \
+        imageformats/qwebp.dll libtiff.dll; do
         [ -f "$target/$file" ] || missing+=("$file")
     done
     [ -f "$shortcut" ] || missing+=("the start-menu entry")

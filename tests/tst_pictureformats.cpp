@@ -203,10 +203,6 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         QFETCH(QSize, size);
         QFETCH(QList<QColor>, quarters);
-#ifdef Q_OS_WIN
-        if (data.isEmpty())
-            QSKIP("The Windows build's Qt has no TIFF or WebP plugin: no such sample is made");
-#endif
         QVERIFY(!data.isEmpty());
         const QByteArray stored = PictureFormats::storedJpeg(data, u"scan"_s);
         QCOMPARE(stored == data, kept);
@@ -263,9 +259,13 @@ private Q_SLOTS:
         QTest::newRow("BMP cut short") << bmp.left(bmp.size() / 2) << u"cut short"_s;
         QTest::newRow("BMP one byte short") << bmp.chopped(1) << u"cut short"_s;
         QTest::newRow("BMP header cut short") << bmp.left(30) << QString();
+        // Without Qt's TIFF or WebP plugin there would be no sample, and an empty file says
+        // nothing about these formats.
         const QByteArray tiff = encoded(picture, "TIFF");
+        QVERIFY(!tiff.isEmpty());
         QTest::newRow("TIFF cut short") << tiff.left(tiff.size() / 2) << QString();
         const QByteArray webp = encoded(picture, "WEBP", 80);
+        QVERIFY(!webp.isEmpty());
         QTest::newRow("WebP cut short") << webp.left(webp.size() / 2) << QString();
     }
 

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QColorTransform>
+#include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,10 +204,6 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         QFETCH(QSize, size);
         QFETCH(QList<QColor>, quarters);
-#ifdef Q_OS_WIN
-        if (data.isEmpty())
-            QSKIP("The Windows build's Qt has no TIFF or WebP plugin: no such sample is made");
-#endif
         QVERIFY(!data.isEmpty());
         const QByteArray stored = PictureFormats::storedJpeg(data, u"scan"_s);
         QCOMPARE(stored == data, kept);
@@ -218,6 +215,50 @@ private Q_SLOTS:
             QVERIFY2(near(colour, quarters[quarter]),
                      qPrintable(u"quarter %1: %2"_s.arg(quarter).arg(colour.name())));
         }
+    }
+
+    // Pictures another program wrote (ImageMagick, for the fuzzer's seeds): among them TIFFs
+    // compressed with JPEG and with Deflate, as scanners write them and Qt's own writer never
+    // does, so that the TIFF library's codecs are used. Each is a gradient from red at the
+    // top to blue at the bottom, with the top half transparent in some; it is stored as it
+    // looks, the transparency laid on white.
+    void anotherProgramsPicturesAreStoredAsTheyLook_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QColor>("top");
+
+        const QColor red(0xc0, 0x30, 0x20);
+        const QColor halfRedOnWhite(223, 151, 143);
+        QTest::newRow("PNG") << u"rgb.png"_s << red;
+        QTest::newRow("PNG with transparency") << u"alpha.png"_s << halfRedOnWhite;
+        QTest::newRow("BMP") << u"rgb.bmp"_s << red;
+        QTest::newRow("BMP with transparency") << u"alpha.bmp"_s << halfRedOnWhite;
+        QTest::newRow("TIFF, LZW") << u"rgb.tif"_s << red;
+        QTest::newRow("TIFF, JPEG") << u"jpeg.tif"_s << red;
+        QTest::newRow("TIFF, Deflate") << u"deflate.tif"_s << red;
+        QTest::newRow("TIFF with transparency") << u"alpha.tif"_s << halfRedOnWhite;
+        QTest::newRow("WebP, lossy") << u"lossy.webp"_s << red;
+        QTest::newRow("WebP, lossless with transparency") << u"alpha.webp"_s << halfRedOnWhite;
+    }
+
+    void anotherProgramsPicturesAreStoredAsTheyLook()
+    {
+        QFETCH(QString, file);
+        QFETCH(QColor, top);
+        QFile picture(QStringLiteral(ALBUMINO_FUZZ_DIR) + u"/corpus-pictureformats/"_s + file);
+        QVERIFY2(picture.open(QIODevice::ReadOnly), qPrintable(picture.fileName()));
+        const QByteArray stored = PictureFormats::storedJpeg(picture.readAll(), file);
+        const QImage image =
+            JpegImage::decode(stored, JpegImage::kMaxImageBytes, JpegImage::Strictness::Whole);
+        QCOMPARE(image.size(), QSize(12, 8));
+        const QColor first = image.pixelColor(6, 0);
+        const QColor last = image.pixelColor(6, 7);
+        const QColor blue(0x20, 0x40, 0xd0);
+        // The lossy WebP (quality 50) shifts the colours of so small a picture by up to 25;
+        // a turned picture or red and blue swapped are 150 off.
+        const int tolerance = 32;
+        QVERIFY2(near(first, top, tolerance) && near(last, blue, tolerance),
+                 qPrintable(u"top %1, bottom %2"_s.arg(first.name(), last.name())));
     }
 
     // Whatever is wrong with a file, it is refused with its name and the reason, before it
@@ -263,9 +304,13 @@ private Q_SLOTS:
         QTest::newRow("BMP cut short") << bmp.left(bmp.size() / 2) << u"cut short"_s;
         QTest::newRow("BMP one byte short") << bmp.chopped(1) << u"cut short"_s;
         QTest::newRow("BMP header cut short") << bmp.left(30) << QString();
+        // Without Qt's TIFF or WebP plugin there would be no sample, and an empty file says
+        // nothing about these formats.
         const QByteArray tiff = encoded(picture, "TIFF");
+        QVERIFY(!tiff.isEmpty());
         QTest::newRow("TIFF cut short") << tiff.left(tiff.size() / 2) << QString();
         const QByteArray webp = encoded(picture, "WEBP", 80);
+        QVERIFY(!webp.isEmpty());
         QTest::newRow("WebP cut short") << webp.left(webp.size() / 2) << QString();
     }
 

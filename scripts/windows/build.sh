@@ -4,16 +4,19 @@
 #   scripts/windows/build.sh            everything that is not built yet
 #   scripts/windows/build.sh qt         only the given stages, in the order given
 #                                       (packages sources qt zlib sqlite jpeg xlsxwriter
-#                                        albumino folder package, and tests, which is not
-#                                        part of everything)
+#                                        tiff webp imageformats albumino folder package, and
+#                                        tests, which is not part of everything)
 #
-# Qt 6.4.2 (qtbase) and the libraries Albumino links with are cross-compiled from Debian's own
-# sources with MinGW-w64 into a cache outside the checkout, once:
+# Qt 6.4.2 (qtbase), Qt's TIFF and WebP plugins (from qtimageformats) and the libraries
+# Albumino and the plugins link with are cross-compiled from Debian's own sources with
+# MinGW-w64 into a cache outside the checkout, once:
 #
 #   ${ALBUMINO_WINDOWS_CACHE:-$HOME/.cache/albumino-windows}/
 #       sources/            the Debian source packages and the private APT lists they come from
 #       qt-6.4.2/           Qt for Windows (bin/qt-cmake, the DLLs and the platform plugins)
-#       zlib/ sqlite/ libjpeg-turbo/ libxlsxwriter/     the libraries, one prefix each
+#       qtimageformats-6.4.2/   the TIFF and WebP plugins (plugins/imageformats/)
+#       zlib/ sqlite/ libjpeg-turbo/ libxlsxwriter/ libtiff/ libwebp/
+#                           the libraries, one prefix each
 #       logs/               one log per stage
 #
 # A prefix counts as built when its marker file (.albumino-complete) is there: the marker is
@@ -33,8 +36,9 @@
 # The stage tests builds the QtTest suites that run under Wine, and the program that restores
 # a backup made on Linux there, in the same build folder; scripts/windows/check.sh runs them.
 #
-# Qt's own build takes 20-30 minutes with two cores. ALBUMINO_WINDOWS_JOBS sets the number of
-# parallel compile jobs (the default is the number of cores).
+# Qt's own build takes 20-30 minutes with two cores; libtiff, libwebp and the two plugins take
+# one or two. ALBUMINO_WINDOWS_JOBS sets the number of parallel compile jobs (the default is
+# the number of cores).
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -49,6 +53,9 @@ zlib_prefix="$cache/zlib"
 sqlite_prefix="$cache/sqlite"
 jpeg_prefix="$cache/libjpeg-turbo"
 xlsxwriter_prefix="$cache/libxlsxwriter"
+tiff_prefix="$cache/libtiff"
+webp_prefix="$cache/libwebp"
+imageformats_prefix="$cache/qtimageformats-$qt_version"
 sources="$cache/sources"
 logs="$cache/logs"
 work="$cache/work"
@@ -122,7 +129,24 @@ private_apt() {
         "$@"
 }
 
+# The Debian source packages the stages unpack: Qt's (qtbase, and qtimageformats for the TIFF
+# and WebP plugins) and the libraries'.
+source_packages=(qt6-base zlib sqlite3 libjpeg-turbo libxlsxwriter tiff libwebp qt6-imageformats)
+
+# The source packages not fetched yet, one name a line.
+missing_sources() {
+    local package
+    for package in "${source_packages[@]}"; do
+        ls "$sources/$package"_*.dsc >/dev/null 2>&1 || echo "$package"
+    done
+}
+
 fetch_sources() {
+    # With every source there, the network is not needed (a cache from before the TIFF and
+    # WebP plugins lacks only theirs).
+    local missing
+    missing="$(missing_sources)"
+    [ -z "$missing" ] && return 0
     mkdir -p "$sources/apt/lists/partial" "$sources/apt/cache/archives/partial"
     local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     cat >"$sources/apt/sources.list" <<EOF
@@ -132,15 +156,13 @@ EOF
     log "Reading the list of Debian's source packages"
     logged sources private_apt update
     local package
-    for package in qt6-base zlib sqlite3 libjpeg-turbo libxlsxwriter; do
-        if ! ls "$sources/$package"_*.dsc >/dev/null 2>&1; then
-            log "Fetching the source of $package"
-            # A mirror may not carry the security archive's sources: then the release's own.
-            if ! (cd "$sources" && logged sources private_apt source --download-only "$package"); then
-                log "Fetching the source of $package as released in bookworm"
-                (cd "$sources" &&
-                    logged sources private_apt source --download-only "$package/bookworm")
-            fi
+    for package in $missing; do
+        log "Fetching the source of $package"
+        # A mirror may not carry the security archive's sources: then the release's own.
+        if ! (cd "$sources" && logged sources private_apt source --download-only "$package"); then
+            log "Fetching the source of $package as released in bookworm"
+            (cd "$sources" &&
+                logged sources private_apt source --download-only "$package/bookworm")
         fi
     done
 }
@@ -298,6 +320,81 @@ build_xlsxwriter() {
     forget_work libxlsxwriter libxlsxwriter xlsxwriter
 }
 
+# libtiff and libwebp for Qt's TIFF and WebP plugins come from Debian's sources, with its
+# security fixes, rather than the copies in qtimageformats' own source: the libwebp there
+# (1.2.4 as released) predates the fix for CVE-2023-4863, a heap overflow a crafted WebP
+# causes, which Debian's 1.2.4-0.2+deb12u1 carries. libtiff is a DLL, since CMake's FindTIFF,
+# which Qt uses, knows nothing of what a static libtiff would need besides (zlib, libjpeg):
+# zlib is built into it, libjpeg-turbo's DLL, which Albumino loads anyway, it uses. Only
+# what TIFF files of scanners and cameras use is kept: no ZSTD, LZMA, JBIG, WebP-in-TIFF,
+# LERC, libdeflate or 12-bit JPEG, and neither the tools nor the C++ interface.
+build_tiff() {
+    is_built "$tiff_prefix" && return 0
+    log "Building libtiff"
+    : >"$logs/tiff.log"
+    fresh_prefix "$tiff_prefix"
+    local src
+    src="$(unpack tiff libtiff)"
+    cmake_build tiff "$src" "$tiff_prefix" \
+        -DBUILD_SHARED_LIBS=ON -DALBUMINO_WINDOWS_ROOTS="$zlib_prefix;$jpeg_prefix" \
+        -DZLIB_ROOT="$zlib_prefix" -DJPEG_ROOT="$jpeg_prefix" \
+        -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON \
+        -Dzstd=OFF -Dlzma=OFF -Djbig=OFF -Dwebp=OFF -Dlerc=OFF -Dlibdeflate=OFF -Djpeg12=OFF \
+        -Dcxx=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
+        -Dsphinx=OFF
+    touch "$tiff_prefix/$marker"
+    forget_work tiff libtiff tiff
+}
+
+# libwebp is static: its CMake package names what a program linking it needs, and the WebP
+# plugin takes it in whole. The tools and examples are not built, nor its threads, which only
+# a caller that asks for them uses (Qt's plugin does not) and whose CMake target Qt's build
+# cannot take over from libwebp's package.
+build_webp() {
+    is_built "$webp_prefix" && return 0
+    log "Building libwebp"
+    : >"$logs/webp.log"
+    fresh_prefix "$webp_prefix"
+    local src
+    src="$(unpack libwebp libwebp)"
+    cmake_build webp "$src" "$webp_prefix" \
+        -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+        -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+        -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+        -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON -DWEBP_USE_THREAD=OFF
+    touch "$webp_prefix/$marker"
+    forget_work libwebp libwebp webp
+}
+
+# Qt's TIFF and WebP plugins, from qtimageformats' upstream source against the cached Qt and
+# the two libraries above. Only the two plugins are built, and they go into a prefix of their
+# own (plugins/imageformats/), so that Qt's prefix stays as Qt's build left it.
+build_imageformats() {
+    is_built "$imageformats_prefix" && return 0
+    log "Building Qt's TIFF and WebP plugins"
+    : >"$logs/imageformats.log"
+    local started=$SECONDS
+    fresh_prefix "$imageformats_prefix"
+    local src
+    src="$(unpack_upstream qt6-imageformats qtimageformats)"
+    rm -rf "${work:?}/imageformats-build"
+    logged imageformats "$qt_prefix/bin/qt-cmake" -S "$src" -B "$work/imageformats-build" \
+        -G Ninja -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
+        -DALBUMINO_WINDOWS_ROOTS="$tiff_prefix;$webp_prefix;$jpeg_prefix;$zlib_prefix" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$imageformats_prefix" \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DFEATURE_tiff=ON -DFEATURE_system_tiff=ON -DFEATURE_webp=ON -DFEATURE_system_webp=ON \
+        -DFEATURE_jasper=OFF -DFEATURE_mng=OFF
+    logged imageformats cmake --build "$work/imageformats-build" --parallel "$jobs" \
+        --target QTiffPlugin QWebpPlugin
+    mkdir -p "$imageformats_prefix/plugins/imageformats"
+    cp "$work/imageformats-build/plugins/imageformats/"{qtiff,qwebp}.dll \
+        "$imageformats_prefix/plugins/imageformats/"
+    touch "$imageformats_prefix/$marker"
+    log "The plugins are built in $((SECONDS - started)) seconds"
+    rm -rf "${work:?}/qtimageformats" "${work:?}/imageformats-build"
+}
+
 # The prefixes Albumino's build searches, as one CMake list.
 windows_roots() {
     local IFS=';'
@@ -345,7 +442,8 @@ make_folder() {
     rm -rf "$folder"
     logged albumino cmake --install "$build_dir" --prefix "$folder"
     # Qt's DLLs and plugins: the platform plugins (windows, and offscreen for running without a
-    # desktop), the Windows styles, the image formats and Windows' own TLS for Network.
+    # desktop), the Windows styles, the image formats (GIF, ICO, JPEG; TIFF and WebP below) and
+    # Windows' own TLS for Network.
     local module
     for module in Core Gui Widgets PrintSupport Network; do
         cp "$qt_prefix/bin/Qt6$module.dll" "$folder/"
@@ -357,6 +455,9 @@ make_folder() {
             cp "$qt_prefix/plugins/$plugins/"*.dll "$folder/$plugins/"
         fi
     done
+    # The TIFF and WebP plugins from their own prefix, and the libtiff DLL the first loads.
+    cp "$imageformats_prefix/plugins/imageformats/"*.dll "$folder/imageformats/"
+    cp "$tiff_prefix/bin/"*.dll "$folder/"
     # Qt's own texts (standard buttons, dialogs) in the program's languages, from Debian's
     # qt6-translations-l10n: translation files are the same on every system. qt.conf makes Qt
     # look for them in the program folder rather than a Qt installation.
@@ -453,7 +554,8 @@ make_package() {
 main() {
     local stages=("$@")
     if [ ${#stages[@]} -eq 0 ]; then
-        stages=(packages sources qt zlib sqlite jpeg xlsxwriter albumino folder package)
+        stages=(packages sources qt zlib sqlite jpeg xlsxwriter tiff webp imageformats albumino
+            folder package)
     fi
     mkdir -p "$cache" "$sources" "$logs" "$work"
     local stage
@@ -466,6 +568,9 @@ main() {
             sqlite) build_sqlite ;;
             jpeg) build_jpeg ;;
             xlsxwriter) build_xlsxwriter ;;
+            tiff) build_tiff ;;
+            webp) build_webp ;;
+            imageformats) build_imageformats ;;
             albumino) build_albumino ;;
             folder) make_folder ;;
             package) make_package ;;

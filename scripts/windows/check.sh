@@ -9,7 +9,8 @@
 #               Billeder\, backups and settings in place
 #   suites      the QtTest suites that need nothing but Windows, each under Wine on Qt's
 #               offscreen platform; the old Paradox collections that tst_import reads are
-#               written for it beforehand by the build machine's Python
+#               written for it beforehand by the build machine's Python; the picture formats'
+#               suite once more from a copy of the program folder, with its own plugins
 #   program     albumino.exe from a scratch copy of the program folder: the first start makes
 #               Data\ with the nine tables and shows the window; a country and a stamp typed
 #               and saved through it are in Data\ after the close; the menu Udskrivning shows
@@ -38,6 +39,7 @@ linux_build="${ALBUMINO_LINUX_BUILD:-$source_dir/build-test}"
 jobs="${ALBUMINO_WINDOWS_JOBS:-$(nproc)}"
 folder="$build_dir/Albumino"
 qt_prefix="$cache/qt-6.4.2"
+imageformats_prefix="$cache/qtimageformats-6.4.2"
 out="${ALBUMINO_WINDOWS_CHECK:-$cache/check}"
 liberation=/usr/share/fonts/truetype/liberation
 scratch="$out/scratch"
@@ -161,7 +163,8 @@ check_installer() {
     local missing=()
     local file
     for file in albumino.exe Qt6Core.dll platforms/qwindows.dll libsqlite3-0.dll English.lng \
-        Help/Dansk/index.html Billeder/Ingen.jpg Afinstaller.exe; do
+        Help/Dansk/index.html Billeder/Ingen.jpg Afinstaller.exe imageformats/qtiff.dll \
+        imageformats/qwebp.dll libtiff.dll; do
         [ -f "$target/$file" ] || missing+=("$file")
     done
     [ -f "$shortcut" ] || missing+=("the start-menu entry")
@@ -203,10 +206,11 @@ suites=(
 )
 
 check_suites() {
-    # The suites find Qt's DLLs in its prefix, the others in the program folder. Qt finds its
-    # plugins (the offscreen platform, the JPEG writer) beside the Qt6Core.dll it loaded.
-    # Wine passes no QT_ variable of the build machine on, but WINEQT_... as QT_...; the
-    # offscreen platform reads its fonts from QT_QPA_FONTDIR.
+    # The suites find Qt's DLLs in its prefix, the others (libtiff's among them) in the program
+    # folder. Qt finds its plugins (the offscreen platform, the JPEG writer) beside the
+    # Qt6Core.dll it loaded, and the TIFF and WebP plugins in their own prefix, which
+    # QT_PLUGIN_PATH names. Wine passes no QT_ variable of the build machine on, but
+    # WINEQT_... as QT_...; the offscreen platform reads its fonts from QT_QPA_FONTDIR.
     local winepath
     winepath="$(windows_path "$qt_prefix/bin");$(windows_path "$folder")"
     # One folder with the fonts the Linux suites find through fontconfig: Liberation, and
@@ -240,6 +244,7 @@ check_suites() {
         mkdir -p "$scratch/$suite"
         (cd "$scratch/$suite" &&
             WINEPATH="$winepath" WINEQT_QPA_PLATFORM=offscreen \
+                WINEQT_PLUGIN_PATH="$(windows_path "$imageformats_prefix/plugins")" \
                 WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" \
                 ALBUMINO_PARADOX_SAMPLES="$(windows_path "$samples")" \
                 timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
@@ -253,6 +258,37 @@ check_suites() {
             fail "$suite: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
         fi
     done
+    check_folder_pictures
+}
+
+# The picture formats' suite once more, from a scratch copy of the program folder with its
+# qt.conf and no QT_PLUGIN_PATH: it reads and writes TIFF and WebP only when the folder holds
+# the plugins and the libtiff DLL, as albumino.exe finds them. Only Qt's test library comes
+# from Qt's prefix.
+check_folder_pictures() {
+    local exe="$build_dir/tests/tst_pictureformats.exe" copy="$scratch/folder-pictures"
+    local report="$out/tst_pictureformats-folder.txt"
+    local name="tst_pictureformats in the program folder"
+    if [ ! -f "$exe" ] || [ ! -f "$folder/albumino.exe" ]; then
+        fail "$name: not built (build.sh folder tests builds it)"
+        return
+    fi
+    rm -rf "$copy" "$report"
+    cp -a "$folder" "$copy"
+    cp "$exe" "$copy/"
+    local started=$SECONDS status=0
+    (cd "$copy" &&
+        WINEPATH="$(windows_path "$qt_prefix/bin")" WINEQT_QPA_PLATFORM=offscreen \
+            timeout 900 wine64 tst_pictureformats.exe -o "$(windows_path "$report"),txt" \
+            >"$out/tst_pictureformats-folder.log" 2>&1) || status=$?
+    local totals
+    totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"
+    totals="${totals:-no result (exit status $status)}"
+    if [ "$status" -eq 0 ]; then
+        pass "$name: ${totals#Totals: } ($((SECONDS - started)) s)"
+    else
+        fail "$name: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
+    fi
 }
 
 # The number of the collection's table files in a Data folder.

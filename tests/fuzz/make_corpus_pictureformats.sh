@@ -18,6 +18,8 @@ convert "${picture[@]}" "${strip[@]}" bmp3:rgb.bmp
 convert "${clear[@]}" "${strip[@]}" bmp:alpha.bmp
 convert "${picture[@]}" "${strip[@]}" -compress lzw tiff:rgb.tif
 convert "${clear[@]}" "${strip[@]}" -compress none tiff:alpha.tif
+convert "${picture[@]}" "${strip[@]}" -compress jpeg tiff:jpeg.tif
+convert "${picture[@]}" "${strip[@]}" -compress zip tiff:deflate.tif
 convert "${picture[@]}" "${strip[@]}" -quality 50 webp:lossy.webp
 convert "${clear[@]}" "${strip[@]}" -define webp:lossless=true webp:alpha.webp
 convert "${picture[@]}" "${strip[@]}" -quality 80 jpg:plain.jpg

@@ -1334,6 +1334,44 @@ private Q_SLOTS:
 #endif
     }
 
+    // A folder the system refuses to move (on Windows, one with a file another program holds
+    // open) ends the restore with the collection as it was, whole: the data folder that was
+    // already swapped goes back, and the next start has nothing left to finish. Linux refuses
+    // to move the pictures' folder onto a file of the name it is moved aside to.
+    void aRefusedRenameLeavesTheCollectionAsItWas()
+    {
+        addStamps();
+        collection().addPictures({smallJpeg()}, {u"sommerfugl.jpg"_s});
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        dm().FrimTable->Append();
+        dm().FrimTableKatalog->setAsString(u"AFA 9"_s);
+        dm().FrimTable->Post();
+        collection().addPictures({pictureOf(Qt::red)}, {u"rød.jpg"_s});
+        const QString programFolder = m_folders.program;
+        const QStringList data = entriesOf(m_folders.data);
+        const QStringList pictures = entriesOf(m_folders.pictures);
+        const QString blocker = QDir(programFolder).filePath(u".Billeder-replaced"_s);
+        writeFile(blocker, "in the way");
+        QString reported;
+        try {
+            collection().restore(backup, collection().backupFolder());
+        } catch (const Backup::EBackupError &error) {
+            reported = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(reported.contains(u"the backup was not restored"_s), qPrintable(reported));
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 6);
+        QCOMPARE(entriesOf(m_folders.data), data);
+        QCOMPARE(entriesOf(m_folders.pictures), pictures);
+        QVERIFY(QFile::remove(blocker));
+        for (const QString &entry : entriesOf(programFolder))
+            QVERIFY2(!entry.startsWith(u'.'), qPrintable(entry));
+        // The next start finds nothing to finish; the restore then goes through.
+        QVERIFY(!Collection::prepare(m_folders));
+        QCOMPARE(entriesOf(m_folders.data), data);
+        collection().restore(backup, collection().backupFolder());
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 5);
+    }
+
     void savedListsAreKeptByTheirNames()
     {
         KeptData &kept = collection().kept();

@@ -8,18 +8,23 @@
 #               entry; its uninstaller removes the program and leaves a collection's Data\,
 #               Billeder\, backups and settings in place
 #   suites      the QtTest suites that need nothing but Windows, each under Wine on Qt's
-#               offscreen platform; the old Paradox collections that tst_import reads are
-#               written for it beforehand by the build machine's Python; the picture formats'
-#               suite once more from a copy of the program folder, with its own plugins
+#               offscreen platform, with Danish regional settings; those that depend on the
+#               settings once more with Wine's US ones; the old Paradox collections that
+#               tst_import reads are written for it beforehand by the build machine's Python;
+#               the picture formats' suite once more from a copy of the program folder, with
+#               its own plugins
 #   program     albumino.exe from a scratch copy of the program folder: the first start makes
 #               Data\ with the nine tables and shows the window; a country and a stamp typed
 #               and saved through it are in Data\ after the close; the menu Udskrivning shows
 #               the print preview, the menu Hjælp the about box, whose System Info... starts
 #               msinfo32.exe (screenshots of each are kept); a second start ends at once while
-#               the first runs, and a close stores the size
+#               the first runs, and a close stores the size; with Danish regional settings
 #   backup      a backup written by the Linux build restored by the Windows build, and one
 #               written by the Windows build restored by the Linux build, every record and
 #               picture compared each way
+#
+# The program and the suites run with Danish regional settings (Wine takes them from the Linux
+# locale da_DK.UTF-8, compiled into the check's folder when the system lacks it).
 #
 # What it checks must be built first: scripts/windows/build.sh albumino folder package tests.
 # The Linux side of the backup part is built here, in build-test/ (ALBUMINO_LINUX_BUILD names
@@ -50,6 +55,14 @@ export PATH="/usr/lib/wine:$PATH"
 export WINEPREFIX="${WINEPREFIX:-$cache/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Danish regional settings, as a Danish Windows has them. Wine takes the user's locale from
+# the Linux one at each start of a program, so a command run with "${danish[@]}" in front sees
+# da-DK (its decimal comma, "kr.", its dates) and one without sees the build machine's. A system
+# that has not generated da_DK.UTF-8 gets it compiled into $out/locales, which glibc reads
+# through LOCPATH.
+locales="$out/locales"
+danish=(env LOCPATH="$locales" LC_ALL=da_DK.UTF-8)
 
 results=()
 failed=0
@@ -134,6 +147,17 @@ EOF
     wineserver -w
 }
 
+# Sets up the locale "${danish[@]}" names: the system's own when it has generated it.
+make_danish_locale() {
+    if locale -a 2>/dev/null | grep -qix 'da_DK\.utf-\?8'; then
+        danish=(env LC_ALL=da_DK.UTF-8)
+    elif [ ! -f "$locales/da_DK.UTF-8/LC_CTYPE" ]; then
+        mkdir -p "$locales"
+        localedef -i da_DK -f UTF-8 "$locales/da_DK.UTF-8" >"$out/locales.log" 2>&1 ||
+            log "da_DK.UTF-8 cannot be compiled ($out/locales.log): Wine keeps its own locale"
+    fi
+}
+
 stop_display() {
     wineserver -k 2>/dev/null || true
     if [ -n "${xvfb_pid:-}" ]; then
@@ -205,6 +229,10 @@ suites=(
     tst_localization tst_report tst_pictureformats tst_dbcontrols
 )
 
+# The suites whose results depend on the regional settings: the number and amount texts, the
+# decimal point of the spreadsheet import, the report's dates and amounts.
+regional_suites=(tst_store tst_sheetimport tst_localization tst_report)
+
 check_suites() {
     # The suites find Qt's DLLs in its prefix, the others (libtiff's among them) in the program
     # folder. Qt finds its plugins (the offscreen platform, the JPEG writer) beside the
@@ -231,31 +259,40 @@ check_suites() {
                 "($out/paradox.log)"
         fi
     done
-    local suite
-    for suite in "${suites[@]}"; do
-        local exe="$build_dir/tests/$suite.exe" report="$out/$suite.txt"
+    # Every suite with Danish regional settings, then those that depend on them again with
+    # Wine's US settings ("<suite>:us"), each with a report and log of its own.
+    local run
+    for run in "${suites[@]}" "${regional_suites[@]/%/:us}"; do
+        local suite="${run%:us}" name="$run" file="$run" settings=("${danish[@]}")
+        if [ "$run" != "$suite" ]; then
+            name="$suite (US)"
+            file="$suite-us"
+            settings=()
+        fi
+        local exe="$build_dir/tests/$suite.exe" report="$out/$file.txt"
         if [ ! -f "$exe" ]; then
-            fail "$suite: not built (build.sh tests builds it)"
+            fail "$name: not built (build.sh tests builds it)"
             continue
         fi
         rm -f "$report"
         local started=$SECONDS status=0
         # Each suite in a working folder of its own, as CTest runs them.
-        mkdir -p "$scratch/$suite"
-        (cd "$scratch/$suite" &&
+        rm -rf "${scratch:?}/$file"
+        mkdir -p "$scratch/$file"
+        (cd "$scratch/$file" &&
             WINEPATH="$winepath" WINEQT_QPA_PLATFORM=offscreen \
                 WINEQT_PLUGIN_PATH="$(windows_path "$imageformats_prefix/plugins")" \
                 WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" \
                 ALBUMINO_PARADOX_SAMPLES="$(windows_path "$samples")" \
-                timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
-                >"$out/$suite.log" 2>&1) || status=$?
+                timeout 900 "${settings[@]}" wine64 "$exe" -o "$(windows_path "$report"),txt" \
+                >"$out/$file.log" 2>&1) || status=$?
         local totals
         totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"
         totals="${totals:-no result (exit status $status)}"
         if [ "$status" -eq 0 ]; then
-            pass "$suite: ${totals#Totals: } ($((SECONDS - started)) s)"
+            pass "$name: ${totals#Totals: } ($((SECONDS - started)) s)"
         else
-            fail "$suite: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
+            fail "$name: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
         fi
     done
     check_folder_pictures
@@ -477,7 +514,9 @@ check_program() {
     local trial="$scratch/program"
     rm -rf "$trial"
     cp -r "$folder" "$trial"
-    (cd "$trial" && exec wine64 albumino.exe >"$out/albumino.log" 2>&1) &
+    # With Danish regional settings, as the program's collectors have them: the amounts of the
+    # window's screenshots in kroner with a decimal comma.
+    (cd "$trial" && exec "${danish[@]}" wine64 albumino.exe >"$out/albumino.log" 2>&1) &
     local first=$!
     # A first start shows the main window and, over it, the advice to read the guide, which
     # is taken and then answered with Enter as a collector would.
@@ -521,7 +560,8 @@ check_program() {
 
     # A second start while the first runs ends by itself, soon.
     local second_started=$SECONDS status=0
-    (cd "$trial" && timeout 60 wine64 albumino.exe >"$out/albumino-second.log" 2>&1) || status=$?
+    (cd "$trial" && timeout 60 "${danish[@]}" wine64 albumino.exe \
+        >"$out/albumino-second.log" 2>&1) || status=$?
     if [ "$status" -eq 0 ] && kill -0 "$first" 2>/dev/null; then
         pass "program: a second start ends after $((SECONDS - second_started)) s," \
             "the first runs on"
@@ -700,6 +740,7 @@ main() {
     local started=$SECONDS
     trap stop_display EXIT
     start_display
+    make_danish_locale
     local part
     for part in "${parts[@]}"; do
         case "$part" in

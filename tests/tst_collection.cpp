@@ -8,6 +8,7 @@
 #include "exchange/collectionfiles.h"
 #include "keptfiles.h"
 #include "store/databaseerror.h"
+#include "store/recordlist.h"
 #include "tablefiles.h"
 
 #include <QBuffer>
@@ -1266,6 +1267,109 @@ private Q_SLOTS:
         QVERIFY(!dm().FrimAllTable->Filtered());
         QCOMPARE(dm().FrimAllTable->IndexName(), QString());
         QCOMPARE(dm().FrimAllTable->RecordCount(), how == u"restored"_s ? 5 : 6);
+    }
+
+    // Windows renames no folder that holds an open file: whatever the program had open on
+    // the collection (a print preview's records, a search, the statistics) is closed before
+    // the restore moves the folders. Linux shows each file the process holds.
+    void aRestoreLeavesNoFileOfTheCollectionOpen_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::newRow("the tables") << u"tables"_s;
+        QTest::newRow("a print preview") << u"preview"_s;
+        QTest::newRow("a search") << u"search"_s;
+        QTest::newRow("the statistics") << u"statistics"_s;
+    }
+
+    void aRestoreLeavesNoFileOfTheCollectionOpen()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("The open files are read from Linux's /proc/self/fd");
+#else
+        QFETCH(QString, open);
+        addStamps();
+        collection().addPictures({smallJpeg()}, {u"sommerfugl.jpg"_s});
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        std::shared_ptr<TRecordList> preview;
+        if (open == u"preview"_s) {
+            preview = dm().FrimAllTable->recordList({u"Katalog"_s, u"Serie"_s});
+            QCOMPARE(preview->text(0, 0), u"AFA 0"_s);
+        } else if (open == u"search"_s) {
+            collection().searchInOverview(u"europa"_s);
+            QCOMPARE(dm().FrimAllTable->RecordCount(), 4);
+        } else if (open == u"statistics"_s) {
+            QVERIFY(collection().catchUpStatistics(100));
+            QCOMPARE(collection().overviewStatistics().stamps, qint64(5));
+        }
+        const auto underCollection = [&] {
+            QStringList found;
+            const QStringList folders{QFileInfo(m_folders.data).canonicalFilePath() + u'/',
+                                      QFileInfo(m_folders.pictures).canonicalFilePath() + u'/'};
+            for (const QFileInfo &link :
+                 QDir(u"/proc/self/fd"_s).entryInfoList(QDir::AllEntries | QDir::System)) {
+                const QString target = link.symLinkTarget();
+                for (const QString &folder : folders)
+                    if (target.startsWith(folder))
+                        found.append(target);
+            }
+            return found;
+        };
+        // The copies are made, the renames are next.
+        QStringList openAtTheRenames;
+        bool copied = false;
+        collection().restore(backup, collection().backupFolder(), [&](int done, int total) {
+            if (done == total && !copied) {
+                copied = true;
+                openAtTheRenames = underCollection();
+            }
+            return true;
+        });
+        QVERIFY(copied);
+        QVERIFY2(openAtTheRenames.isEmpty(), qPrintable(openAtTheRenames.join(u", "_s)));
+        // The list the preview shows reads as empty once its file has closed; the collection
+        // is open again on the restored files.
+        if (preview)
+            QCOMPARE(preview->text(0, 0), QString());
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 5);
+#endif
+    }
+
+    // A folder the system refuses to move (on Windows, one with a file another program holds
+    // open) ends the restore with the collection as it was, whole: the data folder that was
+    // already swapped goes back, and the next start has nothing left to finish. Linux refuses
+    // to move the pictures' folder onto a file of the name it is moved aside to.
+    void aRefusedRenameLeavesTheCollectionAsItWas()
+    {
+        addStamps();
+        collection().addPictures({smallJpeg()}, {u"sommerfugl.jpg"_s});
+        const Backup::Info backup = collection().backUp(collection().backupFolder());
+        dm().FrimTable->Append();
+        dm().FrimTableKatalog->setAsString(u"AFA 9"_s);
+        dm().FrimTable->Post();
+        collection().addPictures({pictureOf(Qt::red)}, {u"rød.jpg"_s});
+        const QString programFolder = m_folders.program;
+        const QStringList data = entriesOf(m_folders.data);
+        const QStringList pictures = entriesOf(m_folders.pictures);
+        const QString blocker = QDir(programFolder).filePath(u".Billeder-replaced"_s);
+        writeFile(blocker, "in the way");
+        QString reported;
+        try {
+            collection().restore(backup, collection().backupFolder());
+        } catch (const Backup::EBackupError &error) {
+            reported = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(reported.contains(u"the backup was not restored"_s), qPrintable(reported));
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 6);
+        QCOMPARE(entriesOf(m_folders.data), data);
+        QCOMPARE(entriesOf(m_folders.pictures), pictures);
+        QVERIFY(QFile::remove(blocker));
+        for (const QString &entry : entriesOf(programFolder))
+            QVERIFY2(!entry.startsWith(u'.'), qPrintable(entry));
+        // The next start finds nothing to finish; the restore then goes through.
+        QVERIFY(!Collection::prepare(m_folders));
+        QCOMPARE(entriesOf(m_folders.data), data);
+        collection().restore(backup, collection().backupFolder());
+        QCOMPARE(dm().FrimAllTable->RecordCount(), 5);
     }
 
     void savedListsAreKeptByTheirNames()

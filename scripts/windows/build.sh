@@ -66,11 +66,13 @@ mingw=x86_64-w64-mingw32
 # same Qt version, dpkg-source to unpack Debian's sources, the build tools of the libraries (nasm
 # for libjpeg-turbo's SIMD code, tcl for SQLite's amalgamation), Qt's translations, ImageMagick
 # for the program's icon, zip and NSIS for the packages, and for scripts/windows/check.sh Wine
-# with a virtual display, its keyboard compiler, xdotool and sqlite3.
+# with a virtual display, its keyboard compiler, xdotool, sqlite3 and the Danish locale's
+# sources (the check compiles da_DK.UTF-8 from them when the system has not).
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
     qt6-base-dev cmake ninja-build pkg-config xz-utils dpkg-dev nasm tcl gcc make
     wine64 xvfb xauth x11-xkb-utils imagemagick nsis zip xdotool qt6-translations-l10n sqlite3
+    locales
 )
 
 log() {

@@ -2,24 +2,38 @@
 # Checks the Windows build of Albumino under Wine, on a virtual display of its own:
 #
 #   scripts/windows/check.sh            every part below
-#   scripts/windows/check.sh suites     only the given parts (installer suites program backup)
+#   scripts/windows/check.sh suites     only the given parts (installer suites program backup
+#                                       restore)
 #
 #   installer   dist/'s installer installs silently into a scratch folder with its start-menu
 #               entry; its uninstaller removes the program and leaves a collection's Data\,
 #               Billeder\, backups and settings in place
 #   suites      the QtTest suites that need nothing but Windows, each under Wine on Qt's
-#               offscreen platform; the old Paradox collections that tst_import reads are
-#               written for it beforehand by the build machine's Python; the picture formats'
-#               suite once more from a copy of the program folder, with its own plugins
+#               offscreen platform, with Danish regional settings; those that depend on the
+#               settings once more with Wine's US ones; the old Paradox collections that
+#               tst_import reads are written for it beforehand by the build machine's Python;
+#               the picture formats' suite once more from a copy of the program folder, with
+#               its own plugins
 #   program     albumino.exe from a scratch copy of the program folder: the first start makes
 #               Data\ with the nine tables and shows the window; a country and a stamp typed
 #               and saved through it are in Data\ after the close; the menu Udskrivning shows
 #               the print preview, the menu Hjælp the about box, whose System Info... starts
 #               msinfo32.exe (screenshots of each are kept); a second start ends at once while
-#               the first runs, and a close stores the size
+#               the first runs, and a close stores the size; with Danish regional settings
 #   backup      a backup written by the Linux build restored by the Windows build, and one
 #               written by the Windows build restored by the Linux build, every record and
 #               picture compared each way
+#   restore     albumino.exe on a collection the Windows backupprobe writes: a backup taken
+#               through the window (Funktioner > Sikkerhedskopi..., the folder typed into
+#               Wine's folder dialog), a stamp typed, then the backup restored through the
+#               window while the collection is open (the table of backups, the confirmation);
+#               Data\ and Billeder\ then hold the backup's, Sikkerhedskopier\ the collection
+#               as it was; a restore whose folder cannot be moved is reported in Danish and
+#               leaves the collection as it was; a stamp typed afterwards is saved into the
+#               restored files (screenshots of each step are kept)
+#
+# The program and the suites run with Danish regional settings (Wine takes them from the Linux
+# locale da_DK.UTF-8, compiled into the check's folder when the system lacks it).
 #
 # What it checks must be built first: scripts/windows/build.sh albumino folder package tests.
 # The Linux side of the backup part is built here, in build-test/ (ALBUMINO_LINUX_BUILD names
@@ -50,6 +64,14 @@ export PATH="/usr/lib/wine:$PATH"
 export WINEPREFIX="${WINEPREFIX:-$cache/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Danish regional settings, as a Danish Windows has them. Wine takes the user's locale from
+# the Linux one at each start of a program, so a command run with "${danish[@]}" in front sees
+# da-DK (its decimal comma, "kr.", its dates) and one without sees the build machine's. A system
+# that has not generated da_DK.UTF-8 gets it compiled into $out/locales, which glibc reads
+# through LOCPATH.
+locales="$out/locales"
+danish=(env LOCPATH="$locales" LC_ALL=da_DK.UTF-8)
 
 results=()
 failed=0
@@ -134,6 +156,17 @@ EOF
     wineserver -w
 }
 
+# Sets up the locale "${danish[@]}" names: the system's own when it has generated it.
+make_danish_locale() {
+    if locale -a 2>/dev/null | grep -qix 'da_DK\.utf-\?8'; then
+        danish=(env LC_ALL=da_DK.UTF-8)
+    elif [ ! -f "$locales/da_DK.UTF-8/LC_CTYPE" ]; then
+        mkdir -p "$locales"
+        localedef -i da_DK -f UTF-8 "$locales/da_DK.UTF-8" >"$out/locales.log" 2>&1 ||
+            log "da_DK.UTF-8 cannot be compiled ($out/locales.log): Wine keeps its own locale"
+    fi
+}
+
 stop_display() {
     wineserver -k 2>/dev/null || true
     if [ -n "${xvfb_pid:-}" ]; then
@@ -205,6 +238,10 @@ suites=(
     tst_localization tst_report tst_pictureformats tst_dbcontrols
 )
 
+# The suites whose results depend on the regional settings: the number and amount texts, the
+# decimal point of the spreadsheet import, the report's dates and amounts.
+regional_suites=(tst_store tst_sheetimport tst_localization tst_report)
+
 check_suites() {
     # The suites find Qt's DLLs in its prefix, the others (libtiff's among them) in the program
     # folder. Qt finds its plugins (the offscreen platform, the JPEG writer) beside the
@@ -231,31 +268,40 @@ check_suites() {
                 "($out/paradox.log)"
         fi
     done
-    local suite
-    for suite in "${suites[@]}"; do
-        local exe="$build_dir/tests/$suite.exe" report="$out/$suite.txt"
+    # Every suite with Danish regional settings, then those that depend on them again with
+    # Wine's US settings ("<suite>:us"), each with a report and log of its own.
+    local run
+    for run in "${suites[@]}" "${regional_suites[@]/%/:us}"; do
+        local suite="${run%:us}" name="$run" file="$run" settings=("${danish[@]}")
+        if [ "$run" != "$suite" ]; then
+            name="$suite (US)"
+            file="$suite-us"
+            settings=()
+        fi
+        local exe="$build_dir/tests/$suite.exe" report="$out/$file.txt"
         if [ ! -f "$exe" ]; then
-            fail "$suite: not built (build.sh tests builds it)"
+            fail "$name: not built (build.sh tests builds it)"
             continue
         fi
         rm -f "$report"
         local started=$SECONDS status=0
         # Each suite in a working folder of its own, as CTest runs them.
-        mkdir -p "$scratch/$suite"
-        (cd "$scratch/$suite" &&
+        rm -rf "${scratch:?}/$file"
+        mkdir -p "$scratch/$file"
+        (cd "$scratch/$file" &&
             WINEPATH="$winepath" WINEQT_QPA_PLATFORM=offscreen \
                 WINEQT_PLUGIN_PATH="$(windows_path "$imageformats_prefix/plugins")" \
                 WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" \
                 ALBUMINO_PARADOX_SAMPLES="$(windows_path "$samples")" \
-                timeout 900 wine64 "$exe" -o "$(windows_path "$report"),txt" \
-                >"$out/$suite.log" 2>&1) || status=$?
+                timeout 900 "${settings[@]}" wine64 "$exe" -o "$(windows_path "$report"),txt" \
+                >"$out/$file.log" 2>&1) || status=$?
         local totals
         totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"
         totals="${totals:-no result (exit status $status)}"
         if [ "$status" -eq 0 ]; then
-            pass "$suite: ${totals#Totals: } ($((SECONDS - started)) s)"
+            pass "$name: ${totals#Totals: } ($((SECONDS - started)) s)"
         else
-            fail "$suite: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
+            fail "$name: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
         fi
     done
     check_folder_pictures
@@ -359,9 +405,10 @@ click() {
 # a first start (the points clicked are the controls' there): the "+" under the list of
 # countries, the country's name, "✔"; then the page "Registrering", the "+" of the stamps'
 # navigator, the catalogue, its number and the motif, and "✔". The country's ø is the one letter
-# beyond ASCII typed, from the key start_display gives it.
+# beyond ASCII typed, from the key start_display gives it. The page is taken afterwards, into
+# $out/$2.png (albumino-stamp-page.png unless named).
 enter_stamp() {
-    local window="$1"
+    local window="$1" screenshot="$out/${2:-albumino-stamp-page}.png"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     click "$window" 757 641
     xdotool type --delay 80 "Grønland"
@@ -377,8 +424,8 @@ enter_stamp() {
     xdotool type --delay 80 "Isbjorn og fjeld"
     click "$window" 459 647
     sleep 2
-    import -window root "$out/albumino-stamp-page.png"
-    log "Screenshot: $out/albumino-stamp-page.png"
+    import -window root "$screenshot"
+    log "Screenshot: $screenshot"
 }
 
 # The stamp typed by enter_stamp, as the collection's files hold it: "country|catalogue|
@@ -477,7 +524,9 @@ check_program() {
     local trial="$scratch/program"
     rm -rf "$trial"
     cp -r "$folder" "$trial"
-    (cd "$trial" && exec wine64 albumino.exe >"$out/albumino.log" 2>&1) &
+    # With Danish regional settings, as the program's collectors have them: the amounts of the
+    # window's screenshots in kroner with a decimal comma.
+    (cd "$trial" && exec "${danish[@]}" wine64 albumino.exe >"$out/albumino.log" 2>&1) &
     local first=$!
     # A first start shows the main window and, over it, the advice to read the guide, which
     # is taken and then answered with Enter as a collector would.
@@ -521,7 +570,8 @@ check_program() {
 
     # A second start while the first runs ends by itself, soon.
     local second_started=$SECONDS status=0
-    (cd "$trial" && timeout 60 wine64 albumino.exe >"$out/albumino-second.log" 2>&1) || status=$?
+    (cd "$trial" && timeout 60 "${danish[@]}" wine64 albumino.exe \
+        >"$out/albumino-second.log" 2>&1) || status=$?
     if [ "$status" -eq 0 ] && kill -0 "$first" 2>/dev/null; then
         pass "program: a second start ends after $((SECONDS - second_started)) s," \
             "the first runs on"
@@ -689,9 +739,276 @@ check_backup() {
     fi
 }
 
+# An Albumino window whose title matches the extended regular expression $1 (the main window's
+# dialogs and messages are windows of their own).
+titled_window() {
+    shown_windows | awk -v title="$1" '{
+        id = $1
+        sub(/^[^ ]* [^ ]* /, "")
+        if ($0 ~ title) { print id; exit }
+    }'
+}
+
+titled_shown() {
+    [ -n "$(titled_window "$1")" ]
+}
+
+# Chooses the command at place $2 (1 the first) of the menu Funktioner (Alt+F) of the main
+# window $1, by the arrow keys: the menu opens with its first command marked.
+choose_function() {
+    xdotool windowfocus --sync "$1" key alt+f 2>/dev/null || true
+    sleep 1
+    local down
+    for ((down = 1; down < $2; down++)); do
+        xdotool key Down 2>/dev/null || true
+        sleep 0.2
+    done
+    xdotool key Return 2>/dev/null || true
+}
+
+# Windows' folder dialog (Wine's own) titled $1 answered with the folder $2, typed into its
+# name field, and taken into $out/$3.png first. Returns non-zero when no such dialog shows.
+# Wine titles the dialog "Select Folder" whatever title the program gives it.
+answer_folder_dialog() {
+    local dialog
+    if ! wait_for 30 titled_shown "$1"; then
+        log "The windows shown: $(shown_windows | tr '\n' ';')"
+        import -window root "$out/$3.png"
+        return 1
+    fi
+    dialog="$(titled_window "$1")"
+    sleep 1
+    xdotool windowfocus --sync "$dialog" key ctrl+a 2>/dev/null || true
+    xdotool type --delay 40 "$(windows_path "$2")"
+    sleep 0.5
+    import -window root "$out/$3.png"
+    log "Screenshot: $out/$3.png"
+    xdotool key Return 2>/dev/null || true
+    wait_for 20 not titled_shown "$1"
+}
+
+# The stamps of a collection's Data folder as "country|catalogue|number", one a line in the
+# order of their numbers.
+stamps_in() {
+    sqlite3 "$1/Tmb_Mark.DB" \
+        "SELECT Land || '|' || Katalog || '|' || Katalognr FROM Tmb_Mark ORDER BY Num" 2>&1
+}
+
+# The message box the program shows: a window narrower than the main window's 600 pixels,
+# titled Information or, for an error, Albumino. The progress window of a backup or restore has
+# the error box's title too, but is lower than any message box: a label, a bar and a button
+# in 90 pixels, where a box has its icon and text above its button.
+message_box() {
+    local id width title height
+    while read -r id width title; do
+        [ "$width" -lt 600 ] && [[ "$title" =~ ^(Information|Albumino)$ ]] || continue
+        height="$(xdotool getwindowgeometry "$id" 2>/dev/null |
+            sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')"
+        if [ "${height:-0}" -ge 100 ]; then
+            echo "$id"
+            return
+        fi
+    done < <(shown_windows)
+}
+
+message_box_shown() {
+    [ -n "$(message_box)" ]
+}
+
+# Answers the message box the program shows next with Enter, after taking it into $out/$1.png;
+# a box titled Information is the program's report, any other one an error. Prints the title.
+answer_message() {
+    local message
+    if ! wait_for 60 message_box_shown; then
+        echo "none"
+        return
+    fi
+    message="$(message_box)"
+    sleep 1
+    import -window root "$out/$1.png"
+    log "Screenshot: $out/$1.png" >&2
+    xdotool getwindowname "$message" 2>/dev/null || echo "?"
+    xdotool windowfocus --sync "$message" key Return 2>/dev/null || true
+    wait_for 20 not message_box_shown || true
+}
+
+# A backup taken and restored through the window while the program has the collection open,
+# as a collector does it: Funktioner > Sikkerhedskopi... into the program's backup folder, a
+# stamp typed, then Funktioner > Gendan sikkerhedskopi..., the backup chosen in the table,
+# confirmed. On Windows no file that is open can be moved, so this is where the program must
+# close everything before the folders are swapped, and open the restored files afterwards.
+# Wine moves such a folder all the same: that nothing stays open is checked on Linux
+# (tst_collection), and a refusal is made here with a file in the way of the swap.
+check_restore() {
+    local trial="$scratch/restore" backups
+    backups="$trial/Sikkerhedskopier"
+    rm -rf "$trial"
+    cp -r "$folder" "$trial"
+    # A collection of three stamps in three countries, with pictures, as the backup part's
+    # probe writes it; the probe's own backup goes, so that the window makes every backup.
+    local status=0
+    (cd "$scratch" && WINEPATH="$(windows_path "$folder")" \
+        timeout 300 wine64 "$build_dir/tests/backupprobe.exe" write "$(windows_path "$trial")" \
+        >"$out/restore-probe.log" 2>&1) || status=$?
+    if [ "$status" -ne 0 ] || [ "$(stamps_in "$trial/Data" | wc -l)" -ne 3 ]; then
+        fail "restore: the probe did not write the collection (status $status;" \
+            "$out/restore-probe.log)"
+        return
+    fi
+    rm -rf "$backups"
+    local before
+    before="$(stamps_in "$trial/Data")"
+    (cd "$trial" && exec "${danish[@]}" wine64 albumino.exe >"$out/albumino-restore.log" 2>&1) &
+    local program=$!
+    local window=""
+    if wait_for 120 window_shown; then
+        window="$(main_window)"
+    else
+        fail "restore: no main window on the probe's collection"
+        kill "$program" 2>/dev/null || true
+        return
+    fi
+    sleep 3
+    import -window root "$out/albumino-restore-before.png"
+    log "Screenshot: $out/albumino-restore-before.png"
+
+    # The backup, into the program's backup folder.
+    mkdir -p "$backups"
+    choose_function "$window" 7
+    if ! answer_folder_dialog "^(Select Folder|.*mappe til sikkerhedskopier)$" "$backups" \
+        albumino-backup-folder; then
+        fail "restore: no folder dialog from Funktioner > Sikkerhedskopi..."
+    fi
+    local answer made
+    answer="$(answer_message albumino-backup-made)"
+    made="$(find "$backups" -mindepth 2 -maxdepth 2 -name manifest.json -printf '%h\n')"
+    if [ "$answer" = "Information" ] && [ "$(echo "$made" | grep -c .)" -eq 1 ] &&
+        [ "$(stamps_in "$made/Data")" = "$before" ]; then
+        pass "restore: Funktioner > Sikkerhedskopi... backs the open collection up" \
+            "($(basename "$made"))"
+    else
+        fail "restore: no backup from the window (message: $answer; backups: ${made:-none})"
+        taskkill_program "$program"
+        return
+    fi
+
+    # The collection changes: a country and a stamp more than the backup has.
+    enter_stamp "$window" albumino-restore-typed
+    local typed
+    typed="$(stamps_in "$trial/Data")"
+    if [ "$(echo "$typed" | grep -c .)" -ne 4 ]; then
+        fail "restore: the stamp typed before the restore is not saved: ${typed//$'\n'/; }"
+    fi
+
+    # The restore, from the same folder: the table of backups, its one row, the confirmation.
+    choose_function "$window" 8
+    if ! answer_folder_dialog "^(Select Folder|.*mappen med sikkerhedskopierne)$" "$backups" \
+        albumino-restore-folder; then
+        fail "restore: no folder dialog from Funktioner > Gendan sikkerhedskopi..."
+    fi
+    if wait_for 30 titled_shown '^Gendan sikkerhedskopi$'; then
+        sleep 1
+        import -window root "$out/albumino-restore-choice.png"
+        log "Screenshot: $out/albumino-restore-choice.png"
+        xdotool windowfocus --sync "$(titled_window '^Gendan sikkerhedskopi$')" key Return \
+            2>/dev/null || true
+    else
+        fail "restore: no table of backups"
+    fi
+    if wait_for 30 titled_shown '^Bekr'; then
+        sleep 1
+        import -window root "$out/albumino-restore-confirm.png"
+        log "Screenshot: $out/albumino-restore-confirm.png"
+        xdotool windowfocus --sync "$(titled_window '^Bekr')" key Return 2>/dev/null || true
+    else
+        fail "restore: no confirmation before the restore"
+    fi
+    answer="$(answer_message albumino-restore-done)"
+    local restored kept
+    restored="$(stamps_in "$trial/Data")"
+    # The collection as it was: the newest backup, with the stamp typed.
+    kept="$(find "$backups" -mindepth 2 -maxdepth 2 -name manifest.json -printf '%h\n' |
+        grep -vxF "$made" || true)"
+    local picture pictures=0 differing=()
+    for picture in "$made/Billeder/"*; do
+        [ -f "$picture" ] || continue
+        pictures=$((pictures + 1))
+        cmp -s "$picture" "$trial/Billeder/$(basename "$picture")" ||
+            differing+=("$(basename "$picture")")
+    done
+    if [ "$answer" = "Information" ] && [ "$restored" = "$before" ] && [ "$pictures" -gt 0 ] &&
+        [ ${#differing[@]} -eq 0 ]; then
+        pass "restore: Funktioner > Gendan sikkerhedskopi... restores the backup while the" \
+            "collection is open (Data\\ holds its $(echo "$restored" | grep -c .) stamps," \
+            "Billeder\\ its $pictures pictures)"
+    else
+        fail "restore: the restore through the window (message: $answer) left Data\\ with:" \
+            "${restored//$'\n'/; }; pictures differing: ${differing[*]:-none} of $pictures"
+    fi
+    if [ "$(echo "$kept" | grep -c .)" -eq 1 ] && [ "$(stamps_in "$kept/Data")" = "$typed" ]; then
+        pass "restore: the collection as it was is kept in Sikkerhedskopier\\$(basename "$kept")"
+    else
+        fail "restore: the collection as it was is not kept whole (backups besides the one" \
+            "restored: ${kept:-none})"
+    fi
+    local leftover
+    leftover="$(find "$trial" -maxdepth 1 -name '.*' -printf '%f ')"
+    [ -z "$leftover" ] || fail "restore: left beside the collection: $leftover"
+    sleep 2
+    import -window root "$out/albumino-restored.png"
+    log "Screenshot: $out/albumino-restored.png"
+
+    # A restore whose folder Windows refuses to move (as it refuses one with a file another
+    # program holds open) is reported, and leaves the collection as it was: here a file in the
+    # way of the pictures' folder, which the swap moves aside after the data folder.
+    local blocker="$trial/.Billeder-replaced"
+    echo "in the way" >"$blocker"
+    choose_function "$window" 8
+    answer_folder_dialog "^(Select Folder|.*mappen med sikkerhedskopierne)$" "$backups" \
+        albumino-refused-folder || true
+    if wait_for 30 titled_shown '^Gendan sikkerhedskopi$'; then
+        xdotool windowfocus --sync "$(titled_window '^Gendan sikkerhedskopi$')" key Return \
+            2>/dev/null || true
+    fi
+    if wait_for 30 titled_shown '^Bekr'; then
+        xdotool windowfocus --sync "$(titled_window '^Bekr')" key Return 2>/dev/null || true
+    fi
+    answer="$(answer_message albumino-restore-refused)"
+    rm -f "$blocker"
+    leftover="$(find "$trial" -maxdepth 1 -name '.*' -printf '%f ')"
+    if [ "$answer" = "Albumino" ] && [ "$(stamps_in "$trial/Data")" = "$before" ] &&
+        [ -z "$leftover" ]; then
+        pass "restore: a folder that cannot be moved is reported and the collection stays" \
+            "as it was"
+    else
+        fail "restore: a folder that cannot be moved (message: $answer) left Data\\ with:" \
+            "$(stamps_in "$trial/Data" | tr '\n' ';') and beside it: ${leftover:-nothing}"
+    fi
+
+    # The program goes on, on the restored files: the stamp typed again is saved there.
+    enter_stamp "$window" albumino-restored-typed
+    taskkill_program "$program"
+    local after expected
+    after="$(stamps_in "$trial/Data")"
+    expected="$(printf '%s\n%s' "$before" "$(echo "$typed" | tail -n 1)")"
+    if [ "$after" = "$expected" ] &&
+        [ "$(sqlite3 "$trial/Data/Tmb_Land.db" "SELECT COUNT(*) FROM Tmb_Land" 2>&1)" = 4 ]; then
+        pass "restore: a stamp typed after the restore is saved into the restored Data\\"
+    else
+        fail "restore: after the restore, Data\\ holds: ${after//$'\n'/; }"
+    fi
+}
+
+# Closes the program $1 as Windows closes it (taskkill's WM_CLOSE), and waits for its end.
+taskkill_program() {
+    timeout 60 wine64 taskkill /im albumino.exe >>"$out/taskkill.log" 2>&1 || true
+    wait_for 60 not running "$1" || kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 main() {
     local parts=("$@")
-    [ ${#parts[@]} -gt 0 ] || parts=(installer suites program backup)
+    [ ${#parts[@]} -gt 0 ] || parts=(installer suites program backup restore)
     if [ ! -f "$folder/albumino.exe" ]; then
         echo "No program folder in $folder: run scripts/windows/build.sh first." >&2
         return 1
@@ -700,6 +1017,7 @@ main() {
     local started=$SECONDS
     trap stop_display EXIT
     start_display
+    make_danish_locale
     local part
     for part in "${parts[@]}"; do
         case "$part" in
@@ -707,6 +1025,7 @@ main() {
             suites) check_suites ;;
             program) check_program ;;
             backup) check_backup ;;
+            restore) check_restore ;;
             *)
                 echo "Unknown part: $part" >&2
                 return 2

@@ -68,6 +68,18 @@ void swapIn(const QString &folder)
     renameFolder(staged(folder), folder);
 }
 
+// Puts back what a swap that stopped half-way moved: the restored copy aside again and the
+// collection's folder in its place. A folder whose copy still waits beside it was not moved.
+void swapBack(const QString &folder)
+{
+    const bool moved = !QFileInfo::exists(folder) || !QFileInfo::exists(staged(folder));
+    if (!moved || !QFileInfo(replaced(folder)).isDir())
+        return;
+    if (QFileInfo::exists(folder))
+        renameFolder(folder, staged(folder));
+    renameFolder(replaced(folder), folder);
+}
+
 // Every file the manifest names is there with its size, and the nine table files are among
 // them; before anything is changed.
 void checkComplete(const Manifest &manifest, const QString &backupFolder)
@@ -209,7 +221,26 @@ Restored restore(const QString &backupFolder, const QString &dataFolder,
         fail(u"The restore cannot be started: %1"_s.arg(marker.errorString()));
     newData.release();
     newPictures.release();
-    recover(dataFolder, picturesFolder);
+    try {
+        recover(dataFolder, picturesFolder);
+    } catch (const EBackupError &error) {
+        // Windows moves no folder while a program (a virus scanner, a picture viewer) holds a
+        // file in it open. The swap is undone, so that the collection stays whole as it was;
+        // only when that fails too does the next start finish the restore.
+        try {
+            swapBack(picturesFolder);
+            swapBack(dataFolder);
+        } catch (const EBackupError &) {
+            fail(u"%1. The restore cannot be finished now: Albumino finishes it when it starts "
+                 "the next time."_s.arg(QString::fromUtf8(error.what())));
+        }
+        QDir(staged(dataFolder)).removeRecursively();
+        QDir(staged(picturesFolder)).removeRecursively();
+        QFile::remove(markerOf(dataFolder));
+        fail(u"%1. The folder cannot be moved (a file in it may be open in another program): "
+             "the backup was not restored, and the collection is as it was. Close the other "
+             "program and restore again."_s.arg(QString::fromUtf8(error.what())));
+    }
     result.restored = manifest.info;
     return result;
 }

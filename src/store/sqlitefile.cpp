@@ -145,6 +145,11 @@ SqliteFile::~SqliteFile()
 {
     if (m_shared)
         openFiles().remove(m_path);
+    for (Statement *statement : m_statements) {
+        sqlite3_finalize(statement->m_stmt);
+        statement->m_stmt = nullptr;
+        statement->m_file = nullptr;
+    }
     sqlite3_close_v2(m_db);
 }
 
@@ -332,29 +337,46 @@ Statement::Statement(SqliteFile &file, const QString &sql) : m_file(&file)
         m_stmt = nullptr;
         file.fail(u"cannot read the table"_s);
     }
+    file.m_statements.push_back(this);
 }
 
 Statement::Statement(Statement &&other) noexcept
     : m_file(std::exchange(other.m_file, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
-{}
+{
+    if (m_file)
+        std::replace(m_file->m_statements.begin(), m_file->m_statements.end(), &other, this);
+}
 
 Statement &Statement::operator=(Statement &&other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(m_stmt);
+        release();
         m_file = std::exchange(other.m_file, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        if (m_file)
+            std::replace(m_file->m_statements.begin(), m_file->m_statements.end(), &other, this);
     }
     return *this;
 }
 
 Statement::~Statement()
 {
+    release();
+}
+
+void Statement::release()
+{
+    if (m_file)
+        std::erase(m_file->m_statements, this);
     sqlite3_finalize(m_stmt);
+    m_file = nullptr;
+    m_stmt = nullptr;
 }
 
 void Statement::bind(int index, const QVariant &value)
 {
+    if (!m_stmt)
+        throw EDatabaseError(u"the table file is closed"_s);
     int rc = SQLITE_OK;
     if (value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
@@ -395,6 +417,8 @@ void Statement::bindAll(const std::vector<QVariant> &values, int first)
 
 bool Statement::step()
 {
+    if (!m_stmt)
+        throw EDatabaseError(u"the table file is closed"_s);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;

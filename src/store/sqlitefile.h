@@ -10,6 +10,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class Statement;
 
 // A cursor that follows what the other cursors on its file commit.
 class RecordChangeListener
@@ -82,15 +83,20 @@ private:
     SqliteFile(sqlite3 *db, QString path, QString displayName, bool shared);
     static std::shared_ptr<SqliteFile> connect(const QString &key, const QString &displayName,
                                                Mode mode);
+    friend class Statement;
     sqlite3 *m_db;
     bool m_shared; // the connection every cursor on the file uses
     QString m_path;
     QString m_displayName;
     quint64 m_dataVersion = 0;
     std::vector<RecordChangeListener *> m_listeners;
+    // The statements prepared on the connection, finalized when it closes: SQLite keeps the
+    // file open while any is left, and Windows moves no folder with an open file in it.
+    std::vector<Statement *> m_statements;
 };
 
-// A prepared statement that resets itself and fails through its file's error.
+// A prepared statement that resets itself and fails through its file's error. One that outlives
+// its file (a print preview's records) is finalized when the file closes and is then invalid.
 class Statement
 {
 public:
@@ -113,6 +119,8 @@ public:
     QString text(int column) const { return QString::fromUtf8(bytes(column)); }
 
 private:
+    friend class SqliteFile;
+    void release();
     SqliteFile *m_file = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
 };

@@ -18,8 +18,10 @@
 #               Data\ with the nine tables and shows the window; a country and a stamp typed
 #               and saved through it are in Data\ after the close; the menu Udskrivning shows
 #               the print preview, the menu Hjælp the about box, whose System Info... starts
-#               msinfo32.exe (screenshots of each are kept); a second start ends at once while
-#               the first runs, and a close stores the size; with Danish regional settings
+#               msinfo32.exe (screenshots of each are kept), and its Emner i hjælp has Windows'
+#               shell open the Danish help page of the program folder; a second start ends at
+#               once while the first runs, and a close stores the size; with Danish regional
+#               settings
 #   backup      a backup written by the Linux build restored by the Windows build, and one
 #               written by the Windows build restored by the Linux build, every record and
 #               picture compared each way
@@ -520,13 +522,57 @@ check_about() {
     fi
 }
 
+# What the program asked the desktop to open, one address a line: Wine's browser hands a page
+# to the build machine's xdg-open, which for the program part is a stand-in that notes it.
+opened_documents() {
+    cat "$out/opened" 2>/dev/null || true
+}
+
+help_opened() {
+    [ -n "$(opened_documents)" ]
+}
+
+# A stand-in for the desktop's xdg-open, first in the program's PATH, and the file type .html
+# given to Wine's browser, as a browser owns it on Windows (Wine's prefix leaves it unowned
+# when Internet Explorer's stand-in is left out).
+prepare_help() {
+    mkdir -p "$out/bin"
+    printf '#!/bin/sh\necho "$@" >>"%s"\n' "$out/opened" >"$out/bin/xdg-open"
+    chmod +x "$out/bin/xdg-open"
+    rm -f "$out/opened"
+    wine64 reg add 'HKCR\.html' /ve /d htmlfile /f >>"$out/wineboot.log" 2>&1 || true
+}
+
+# The help of the menu "Hjælp" (Alt+H, E): the desktop is asked to open the Danish help page
+# of the program folder, through Windows' shell.
+check_help() {
+    local window="$1" trial="$2"
+    xdotool windowfocus --sync "$window" key alt+h 2>/dev/null || true
+    sleep 1
+    xdotool key e 2>/dev/null || true
+    if ! wait_for 30 help_opened; then
+        fail "program: the menu Hjælp's Emner i hjælp asks the desktop to open nothing"
+        return
+    fi
+    local page expected
+    page="$(opened_documents | head -n 1)"
+    expected="file://$(realpath "$trial")/Help/Dansk/index.html"
+    if [ "$page" = "$expected" ] && [ -f "$trial/Help/Dansk/index.html" ]; then
+        pass "program: Emner i hjælp opens the help page through Windows' shell ($page)"
+    else
+        fail "program: Emner i hjælp opens $page, not $expected"
+    fi
+}
+
 check_program() {
     local trial="$scratch/program"
     rm -rf "$trial"
     cp -r "$folder" "$trial"
     # With Danish regional settings, as the program's collectors have them: the amounts of the
     # window's screenshots in kroner with a decimal comma.
-    (cd "$trial" && exec "${danish[@]}" wine64 albumino.exe >"$out/albumino.log" 2>&1) &
+    prepare_help
+    (cd "$trial" && PATH="$out/bin:$PATH" exec "${danish[@]}" wine64 albumino.exe \
+        >"$out/albumino.log" 2>&1) &
     local first=$!
     # A first start shows the main window and, over it, the advice to read the guide, which
     # is taken and then answered with Enter as a collector would.
@@ -566,6 +612,7 @@ check_program() {
         enter_stamp "$window"
         check_preview "$window"
         check_about "$window"
+        check_help "$window" "$trial"
     fi
 
     # A second start while the first runs ends by itself, soon.

@@ -244,6 +244,20 @@ suites=(
 # decimal point of the spreadsheet import, the report's dates and amounts.
 regional_suites=(tst_store tst_sheetimport tst_localization tst_report)
 
+# Passes or fails the suite named $1 by its exit status $3, with the totals of its QtTest
+# report $2 and the seconds since $4.
+report_suite() {
+    local name="$1" report="$2" status="$3" started="$4"
+    local totals
+    totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"
+    totals="${totals:-no result (exit status $status)}"
+    if [ "$status" -eq 0 ]; then
+        pass "$name: ${totals#Totals: } ($((SECONDS - started)) s)"
+    else
+        fail "$name: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
+    fi
+}
+
 check_suites() {
     # The suites find Qt's DLLs in its prefix, the others (libtiff's among them) in the program
     # folder. Qt finds its plugins (the offscreen platform, the JPEG writer) beside the
@@ -297,14 +311,7 @@ check_suites() {
                 ALBUMINO_PARADOX_SAMPLES="$(windows_path "$samples")" \
                 timeout 900 "${settings[@]}" wine64 "$exe" -o "$(windows_path "$report"),txt" \
                 >"$out/$file.log" 2>&1) || status=$?
-        local totals
-        totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"
-        totals="${totals:-no result (exit status $status)}"
-        if [ "$status" -eq 0 ]; then
-            pass "$name: ${totals#Totals: } ($((SECONDS - started)) s)"
-        else
-            fail "$name: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
-        fi
+        report_suite "$name" "$report" "$status" "$started"
     done
     check_folder_pictures
 }
@@ -329,14 +336,7 @@ check_folder_pictures() {
         WINEPATH="$(windows_path "$qt_prefix/bin")" WINEQT_QPA_PLATFORM=offscreen \
             timeout 900 wine64 tst_pictureformats.exe -o "$(windows_path "$report"),txt" \
             >"$out/tst_pictureformats-folder.log" 2>&1) || status=$?
-    local totals
-    totals="$(grep -a '^Totals:' "$report" 2>/dev/null | tail -n 1 || true)"
-    totals="${totals:-no result (exit status $status)}"
-    if [ "$status" -eq 0 ]; then
-        pass "$name: ${totals#Totals: } ($((SECONDS - started)) s)"
-    else
-        fail "$name: ${totals#Totals: } ($((SECONDS - started)) s; $report)"
-    fi
+    report_suite "$name" "$report" "$status" "$started"
 }
 
 # The number of the collection's table files in a Data folder.

@@ -7,6 +7,7 @@
 #include "mainwindowfixture.h"
 #include "messages/messages.h"
 #include "overview/defform.h"
+#include "report/reportpreview.h"
 #include "ui_aboutwnd.h"
 #include "ui_defform.h"
 #include "widgets/aboutbox.h"
@@ -16,8 +17,11 @@
 #include <QDate>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -218,6 +222,37 @@ private Q_SLOTS:
         QCOMPARE(backups.size(), 2);
         QCOMPARE(backups.first().stamps, 4);
         QVERIFY(done.endsWith(QDir::toNativeSeparators(backups.first().folder)));
+    }
+
+    // A print preview stays open beside the window and reads its rows from the collection's
+    // files when a page is shown or printed. A restore replaces those files: the preview of
+    // the collection that was closes, rather than show or print its rows empty.
+    void aRestoreClosesThePreviewOfTheCollectionItReplaces()
+    {
+        makeCollection(768, 1024, -1);
+        Program program;
+        TMainForm &window = program.window;
+        const QString folder = QDir::current().filePath(u"Sikkerhedskopier"_s);
+        m_messages->answers = {folder};
+        window.ui().Sikkerhedskopi1->trigger();
+        bool restored = false;
+        QTimer::singleShot(0, &window, [&] {
+            QPointer<TReportPreview> preview = TReportPreview::openPreview();
+            // The test goes on when the restore leaves the preview open.
+            const auto closing = qScopeGuard([&] {
+                if (preview)
+                    preview->close();
+            });
+            QVERIFY(preview);
+            m_messages->answers = {folder, 0, true};
+            window.ui().GendanSikkerhedskopi1->trigger();
+            QVERIFY(!preview || !preview->isVisible());
+            restored = true;
+        });
+        window.Udskrivning1Click();
+        QVERIFY(restored);
+        QVERIFY(!TReportPreview::openPreview());
+        QCOMPARE(program.dm.FrimAllTable->RecordCount(), 5);
     }
 
     // A backup may be restored from a disk that cannot be written (a CD, a write-protected

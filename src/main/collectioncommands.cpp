@@ -13,6 +13,7 @@
 #include "languagetexts.h"
 #include "localization/qlanguagesource.h"
 #include "messages/messages.h"
+#include "report/reportpreview.h"
 #include "ui_mainform.h"
 
 #include <QDir>
@@ -136,6 +137,10 @@ void TMainForm::GendanSikkerhedskopi1Click()
 void TMainForm::replaceCollection(const QString &text, const QString &cancel,
                                   const std::function<void(const Exchange::Progress &)> &work)
 {
+    // A print preview open beside the window reads its rows from the files being replaced:
+    // it closes first, so that the collection that was is neither shown nor printed empty.
+    if (TReportPreview *preview = TReportPreview::openPreview())
+        preview->close();
     try {
         withProgress(text, cancel, work);
     } catch (...) {

@@ -403,6 +403,14 @@ click() {
     sleep 0.7
 }
 
+# Chooses an item of a menu of the window $1 with the keyboard: Alt and the menu's underlined
+# letter $2, then the item's $3.
+choose_from_menu() {
+    xdotool windowfocus --sync "$1" key "alt+$2" 2>/dev/null || true
+    sleep 1
+    xdotool key "$3" 2>/dev/null || true
+}
+
 # A country and a stamp typed and saved as a collector does, on the main window at the size of
 # a first start (the points clicked are the controls' there): the "+" under the list of
 # countries, the country's name, "✔"; then the page "Registrering", the "+" of the stamps'
@@ -485,9 +493,7 @@ check_preview() {
 # about window of Wine's, and a Wine without it is told rather than failed.
 check_about() {
     local window="$1"
-    xdotool windowfocus --sync "$window" key alt+h 2>/dev/null || true
-    sleep 1
-    xdotool key i 2>/dev/null || true
+    choose_from_menu "$window" h i
     if ! wait_for 30 about_shown; then
         fail "program: no about box from the menu Hjælp"
         return
@@ -547,9 +553,7 @@ prepare_help() {
 # of the program folder, through Windows' shell.
 check_help() {
     local window="$1" trial="$2"
-    xdotool windowfocus --sync "$window" key alt+h 2>/dev/null || true
-    sleep 1
-    xdotool key e 2>/dev/null || true
+    choose_from_menu "$window" h e
     if ! wait_for 30 help_opened; then
         fail "program: the menu Hjælp's Emner i hjælp asks the desktop to open nothing"
         return

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QThread>
 
 namespace {
 
@@ -494,6 +495,42 @@ private Q_SLOTS:
         QCOMPARE(captions(gallery),
                  (QStringList{u"AFA 10"_s, u"AFA 2"_s, u"nr. 3"_s, u"Facit 1"_s}));
         QCOMPARE(gallery.visibleRows(), (std::pair{0, 3}));
+    }
+
+    // A picture replaced while its thumbnail is being made (a picture fetched, a backup
+    // restored) is forgotten by the collection; the thumbnail of the picture that was, which
+    // the worker brings back afterwards, is not kept: the new picture's is made.
+    void aThumbnailOfAPictureForgottenMeanwhileIsNotKept_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("that picture forgotten") << u"one"_s;
+        QTest::newRow("every picture forgotten") << u"all"_s;
+        QTest::newRow("the work finished for a restore") << u"restore"_s;
+    }
+
+    void aThumbnailOfAPictureForgottenMeanwhileIsNotKept()
+    {
+        QFETCH(QString, how);
+        writeJpeg(u"Billeder/1.jpg"_s, twoColours({400, 300}, kRed, kRed));
+        ThumbnailCache cache(u"Billeder"_s);
+        cache.request({u"1.jpg"_s});
+        // The worker reads the red picture; what it made waits for the event loop.
+        QThread::msleep(300);
+        writeJpeg(u"Billeder/1.jpg"_s, twoColours({400, 300}, kBlue, kBlue));
+        if (how == u"one"_s) {
+            cache.forget(u"1.jpg"_s);
+        } else if (how == u"all"_s) {
+            cache.forgetAll();
+        } else {
+            // As the window does around a restore: the work finished, the folder replaced,
+            // then every picture forgotten and the shown ones asked for again.
+            cache.finishWork();
+            cache.forgetAll();
+            cache.request({u"1.jpg"_s});
+        }
+        QTRY_COMPARE(cache.thumbnail(u"1.jpg"_s).state, ThumbnailCache::State::Ready);
+        QTRY_COMPARE(cache.pending(), 0);
+        QVERIFY(near(cache.thumbnail(u"1.jpg"_s).image.pixelColor(60, 40), kBlue));
     }
 
     void aPictureFetchedShowsAtOnce()

@@ -210,6 +210,8 @@ void ThumbnailCache::start(const QString &fileName)
 void ThumbnailCache::finished(const QString &fileName, const QImage &image, bool dropped)
 {
     m_running.remove(fileName);
+    if (m_stale.remove(fileName))
+        dropped = true;
     if (dropped) {
         // Wanted again since the worker looked: it is asked once more.
         if (m_wanted->contains(fileName))
@@ -224,11 +226,26 @@ void ThumbnailCache::finished(const QString &fileName, const QImage &image, bool
 void ThumbnailCache::forget(const QString &fileName)
 {
     m_images.remove(fileName);
+    if (m_running.contains(fileName))
+        m_stale.insert(fileName);
 }
 
 void ThumbnailCache::forgetAll()
 {
     m_images.clear();
+    m_stale = m_running;
+}
+
+void ThumbnailCache::finishWork()
+{
+    {
+        const QMutexLocker lock(&m_wanted->mutex);
+        m_wanted->names.clear();
+    }
+    // Work waiting in the pool runs too, finding itself unwanted, so that each picture given
+    // out comes back and can be asked for again.
+    m_workers.waitForDone();
+    m_stale = m_running;
 }
 
 QImage ThumbnailCache::load(const QString &picturesFolder, const QString &fileName)

@@ -56,6 +56,10 @@ public:
     // when it is next wanted), or of every picture.
     void forget(const QString &fileName);
     void forgetAll();
+    // Lets the workers end what they are doing before the pictures folder is replaced (Windows
+    // moves no folder with a file in it open); work still waiting is dropped, and what comes
+    // back is not kept. The next request starts afresh.
+    void finishWork();
     // Pictures requested whose thumbnail has not come yet.
     int pending() const { return int(m_running.size()); }
     // The bound of the thumbnails held in memory, in bytes.
@@ -81,6 +85,8 @@ private:
     std::shared_ptr<Wanted> m_wanted;
     // Pictures given to the workers and not back yet.
     QSet<QString> m_running;
+    // Those of them forgotten since: what their worker brings back is of the picture that was.
+    QSet<QString> m_stale;
     // What memory holds, the image's bytes counted in kilobytes; a picture without a
     // thumbnail is held as a null image of cost 1.
     QCache<QString, QImage> m_images;

@@ -13,6 +13,7 @@
 #include "languagetexts.h"
 #include "localization/qlanguagesource.h"
 #include "messages/messages.h"
+#include "overview/gallery.h"
 #include "report/reportpreview.h"
 #include "ui_mainform.h"
 
@@ -141,6 +142,8 @@ void TMainForm::replaceCollection(const QString &text, const QString &cancel,
     // it closes first, so that the collection that was is neither shown nor printed empty.
     if (TReportPreview *preview = TReportPreview::openPreview())
         preview->close();
+    // Nor may the gallery's workers be reading a picture while the folders move.
+    m_gallery->thumbnails().finishWork();
     try {
         withProgress(text, cancel, work);
     } catch (...) {
